@@ -40,7 +40,7 @@ void ToNativePath(std::string& path) {
 
 void AddTrailingDelimiter(std::string& path) {
     if (path.empty()) {
-        path = "/";
+        path.push_back('/');
         return;
     }
     char last = path.back();

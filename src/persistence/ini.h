@@ -26,9 +26,12 @@ public:
     bool GetString(const char* section, const char* key, std::string& out, const std::string& def) const;
     bool GetInt(const char* section, const char* key, int& out, int def) const;
     bool GetBool(const char* section, const char* key, bool& out, bool def) const;
+    // Parsed with the C locale's decimal point, whatever locale the program runs in.
+    bool GetDouble(const char* section, const char* key, double& out, double def) const;
 
-    // Sets or adds an entry; the value is formatted verbatim (no length limit). False when
-    // not loaded. Use PutEntry() below for printf-style formatting.
+    // Sets or adds an entry; the value is stored verbatim (no length limit, no ';' comment or
+    // quote parsing, so any text survives a write and read). A null comment keeps the entry's
+    // comment. False when not loaded. Use PutEntry() below for printf-style formatting.
     bool PutValue(const char* section, const char* comment, const char* key, const std::string& value);
 
     // Line records, exposed for tests and tools that inspect a file's structure.
@@ -42,12 +45,29 @@ public:
     };
     const std::vector<Line>& Lines() const { return lines_; }
 
+    // The text Write() puts in the file (LF line ends).
+    std::string ToText() const;
+
+    // Parses one line (without its line end) the way Read() does.
+    static Line ParseLine(const std::string& text);
+
 private:
+    // Index of the first header named `section`, or -1.
+    int FindSection(const char* section) const;
+    // Index of the first entry `key` after the header at `sec`, up to the next header, or -1.
+    int FindEntry(int sec, const char* key) const;
+    const Line* Find(const char* section, const char* key) const;
+    // The entry record for section/key, created at its insertion position when missing.
+    Line& Slot(const char* section, const char* key);
+    static void ParseEntry(const std::string& text, Line& line);
+
     std::string path_;
     bool loaded_ = false;
     std::vector<Line> lines_;
 };
 
-// Sets or adds an entry with a printf-style formatted value; false when not loaded.
+// Sets or adds an entry with a printf-style formatted value; false when not loaded. The
+// value is formatted in the C locale ("%lf" always writes a decimal point), then parsed like
+// a file line: a ';' starts the entry's comment and surrounding double quotes are removed.
 bool PutEntry(cIni* ini, const char* section, const char* comment, const char* key, const char* format, ...)
     __attribute__((format(printf, 5, 6)));

@@ -1,0 +1,233 @@
+#include "core/el6.h"
+
+#include <cstdio>
+#include <new>
+
+#include "core/schedule.h"
+#include "core/sch6.h"
+#include "core/vm6.h"
+#include "peripherals/keycodes.h"
+#include "persistence/config.h"
+#include "persistence/error.h"
+#include "video/colortable.h"
+
+EL6::EL6(IHost* host) : host_(host) {}
+
+int EL6::FrameSkip() const {
+    // A hand-edited value outside 0..5 must not divide by zero or stop drawing.
+    int skip = cfg_->GetFrameSkip();
+    return skip < 0 ? 0 : skip > 5 ? 5 : skip;
+}
+
+EL6::~EL6() {
+    Stop();
+    if (fps_timer_) host_->RemoveTimer(fps_timer_);
+    delete sch_;
+    delete vm_;
+}
+
+void EL6::BuildPalette() {
+    for (int i = 0; i < 128; ++i) {
+        const ColorRGB c = cfg_->GetColor(i);
+        palette_[i] = {c.r, c.g, c.b, 0};
+    }
+    int brightness = cfg_->GetScanLineBr();
+    brightness = brightness < 0 ? 0 : brightness > 100 ? 100 : brightness;
+    for (int i = 0; i < 128; ++i) {
+        const PaletteEntry& c = palette_[i];
+        palette_[128 + i] = {uint8_t(c.r * brightness / 100), uint8_t(c.g * brightness / 100),
+                             uint8_t(c.b * brightness / 100), 0};
+    }
+}
+
+bool EL6::Init(CFG6* cfg) {
+    Error::SetError(Error::ErrInit);
+    cfg_ = cfg;
+    try {
+        BuildPalette();
+        vm_ = CreateMachine(cfg_->GetModel(), this);
+        if (!vm_->Init(cfg_)) return false;
+
+        sch_ = new SCH6(VM6::ScaledClock(vm_->GetClock(), cfg_->GetOverClock()));
+
+        fps_timer_ = host_->AddTimer(1000, &EL6::FpsTimerCallback, this);
+        if (!fps_timer_) return false;
+
+        vm_->Reset();
+    } catch (const std::bad_alloc&) {
+        Error::SetError(Error::ErrMemory);
+        return false;
+    } catch (Error::Errno code) {
+        Error::SetError(code);
+        return false;
+    }
+    Error::SetError(Error::ErrNone);
+    return true;
+}
+
+uint32_t EL6::FpsTimerCallback(uint32_t interval, void* user) {
+    EL6* self = static_cast<EL6*>(user);
+    self->host_->PushEvent(EventFpsUpdate, self->frames_drawn_.exchange(0));
+    return interval;
+}
+
+bool EL6::Start() {
+    if (!vm_ || !sch_) return false;
+    if (!StartThread(this)) return false;
+    sch_->Start();
+    return true;
+}
+
+void EL6::Stop() {
+    if (!sch_) return;
+    RequestCancel();
+    JoinThread();
+    sch_->Stop();
+}
+
+void EL6::Run(void*) {
+    if (cfg_->IsMonitorMode())
+        RunMonitorLoop();
+    else
+        RunMainLoop();
+}
+
+void EL6::RunMonitorLoop() {
+    while (!IsCancelRequested()) {
+        if (sch_->TakeTick()) DrawFrame();
+        FrameWait();
+    }
+}
+
+int EL6::RunToVsync() {
+    int total = 0;
+    cSche* sche = vm_->sche;
+    while (!sche->IsVSYNC()) {
+        int clocks = vm_->Exec();
+        sche->Update(clocks);
+        sch_->CountClocks(clocks);
+        total += clocks;
+    }
+    return total;
+}
+
+void EL6::RunMainLoop() {
+    while (!IsCancelRequested()) {
+        ApplyPendingActions();
+        RunToVsync();
+        FeedSound(0);
+        if (sch_->TakeTick()) DrawFrame();
+        FrameWait();
+    }
+}
+
+void EL6::FrameWait() {
+    sch_->WaitTick();
+    vm_->sche->ResetVSYNC();
+}
+
+void EL6::ApplyPendingActions() {
+    if (reset_requested_.exchange(false)) vm_->Reset();
+    mode4_cycles_requested_.exchange(0);
+    snapshot_requested_.exchange(false);
+}
+
+bool EL6::DrawFrame() {
+    if (++skip_counter_ <= FrameSkip()) return false;
+    frames_drawn_.fetch_add(1);
+    skip_counter_ = 0;
+    return true;
+}
+
+void EL6::FeedSound(int) {}
+
+bool EL6::ToggleMonitorMode() {
+    Stop();
+    cfg_->SetMonitorMode(!cfg_->IsMonitorMode());
+    Start();
+    return cfg_->IsMonitorMode();
+}
+
+bool EL6::HandleFunctionKey(int key, bool alt, bool) {
+    auto flip = [this](bool (CFG6::*get)() const, void (CFG6::*set)(bool)) {
+        Stop();
+        (cfg_->*set)(!(cfg_->*get)());
+        Start();
+    };
+    switch (key) {
+    case K_F6:
+        if (alt)
+            flip(&CFG6::GetFullScreen, &CFG6::SetFullScreen);
+        else
+            ToggleMonitorMode();
+        return true;
+    case K_F7:
+        if (alt)
+            flip(&CFG6::GetDispNTSC, &CFG6::SetDispNTSC);
+        else
+            flip(&CFG6::GetScanLine, &CFG6::SetScanLine);
+        return true;
+    case K_F8:
+        if (alt)
+            flip(&CFG6::GetDispStatus, &CFG6::SetDispStatus);
+        else
+            mode4_cycles_requested_.fetch_add(1);
+        return true;
+    case K_F10:
+        if (!alt) sch_->SetWaitEnable(!sch_->GetWaitEnable());
+        return true;
+    case K_F11:
+        if (alt)
+            host_->PushEvent(EventRestart);
+        else
+            reset_requested_ = true;
+        return true;
+    case K_F12:
+        if (!alt) snapshot_requested_ = true;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void EL6::ReportError() {
+    if (Error::GetError() == Error::ErrNone) return;
+    host_->ShowMessage(Error::GetErrorText(), "Error", MB_ICONERROR);
+    Error::SetError(Error::ErrNone);
+}
+
+int EL6::RunEventLoop() {
+    HostEvent event;
+    for (;;) {
+        if (!host_->WaitEvent(event)) return 0;
+        switch (event.type) {
+        case EventKeyDown:
+            if (!HandleFunctionKey(event.key, event.mod & (KMOD_LALT_BIT | KMOD_RALT_BIT),
+                                   event.mod & (KMOD_LMETA_BIT | KMOD_RMETA_BIT))) {
+                // The keyboard device takes the key here.
+            }
+            break;
+        case EventQuit:
+            if (cfg_->GetCkQuit() &&
+                host_->ShowMessage("終了してよろしいですか?", "終了確認", MB_ICONQUESTION | MB_YESNO) != MBRET_YES)
+                break;
+            return 0;
+        case EventRestart:
+            return 1;
+        case EventDokoRestart:
+            return 2;
+        case EventReplayRestart:
+            return 3;
+        case EventFpsUpdate: {
+            char caption[256];
+            std::snprintf(caption, sizeof caption, "%s (%3d%%  %2d/%2d fps)", cfg_->GetCaption().c_str(),
+                          sch_->GetRatio(), event.count, 60 / (FrameSkip() + 1));
+            host_->SetCaption(caption);
+            break;
+        }
+        default:
+            break;
+        }
+        ReportError();
+    }
+}

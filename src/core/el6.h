@@ -1,0 +1,76 @@
+// The emulation layer: one complete machine and everything that runs it.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "core/hostif.h"
+#include "core/thread.h"
+
+class CFG6;
+class VM6;
+class SCH6;
+
+struct PaletteEntry {
+    uint8_t r, g, b, unused;
+};
+
+class EL6 : public cThread {
+public:
+    explicit EL6(IHost* host);
+    ~EL6() override;
+
+    // Builds the machine of the configured model and everything around it.
+    bool Init(CFG6* cfg);
+    bool Start();
+    void Stop();
+    // Runs on the main thread until a restart code: 0 quit, 1 restart, 2 restart and
+    // load the state, 3 restart and play the replay named in the configuration.
+    int RunEventLoop();
+
+    bool ToggleMonitorMode();
+    // True when the key was consumed.
+    bool HandleFunctionKey(int key, bool alt, bool meta);
+
+    bool DrawFrame();
+    void FeedSound(int samples);
+    int RunToVsync();
+
+    VM6* Machine() const { return vm_; }
+    CFG6* Config() const { return cfg_; }
+    SCH6* Timing() const { return sch_; }
+    IHost* Host() const { return host_; }
+    const std::array<PaletteEntry, 256>& Palette() const { return palette_; }
+
+    int FramesDrawnSinceReport() const { return frames_drawn_.load(); }
+
+protected:
+    void Run(void* arg) override;
+
+private:
+    void RunMonitorLoop();
+    void RunBreakpointLoop();
+    void RunMainLoop();
+    void FrameWait();
+    // Actions asked for by the main thread while the machine runs; applied between frames.
+    void ApplyPendingActions();
+    void BuildPalette();
+    int FrameSkip() const;
+    void ReportError();
+    static uint32_t FpsTimerCallback(uint32_t interval, void* user);
+
+    IHost* host_;
+    CFG6* cfg_ = nullptr;
+    VM6* vm_ = nullptr;
+    SCH6* sch_ = nullptr;
+    HostTimerId fps_timer_ = nullptr;
+    std::array<PaletteEntry, 256> palette_{};
+    std::atomic<int> frames_drawn_{0};
+    int skip_counter_ = 0;
+
+    std::atomic<bool> reset_requested_{false};
+    std::atomic<bool> snapshot_requested_{false};
+    std::atomic<int> mode4_cycles_requested_{0};
+};
