@@ -13,10 +13,6 @@ class CFG6;
 class VM6;
 class SCH6;
 
-struct PaletteEntry {
-    uint8_t r, g, b, unused;
-};
-
 class EL6 : public cThread {
 public:
     explicit EL6(IHost* host);

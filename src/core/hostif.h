@@ -73,6 +73,13 @@ enum MsgResult {
     MBRET_NO = 3,
 };
 
+// One colour of a palette record: red, green, blue and a byte nothing reads.
+struct PaletteEntry {
+    uint8_t r, g, b, unused;
+};
+
+class VSurface;
+
 using HostTimerCallback = uint32_t (*)(uint32_t interval, void* user);
 using HostAudioCallback = void (*)(void* user, int16_t* stream, int length_bytes);
 using HostTimerId = void*;
@@ -91,6 +98,17 @@ public:
 
     virtual HostTimerId AddTimer(uint32_t interval_ms, HostTimerCallback callback, void* user) = 0;
     virtual bool RemoveTimer(HostTimerId id) = 0;
+
+    // The window's screen surface (owned by the host) of the given size and depth, full
+    // screen when asked; null on failure. The previous surface becomes invalid.
+    virtual VSurface* SetVideoMode(int width, int height, int bpp, bool fullscreen) = 0;
+    // Colours of an 8-bit screen surface; true when every colour was set.
+    virtual bool SetScreenPalette(const PaletteEntry* colors, int count) = 0;
+    virtual void ClearScreen() = 0;
+    // Presents the screen surface; may be called from the emulation thread.
+    virtual void FlipScreen() = 0;
+    virtual void ShowMouseCursor(bool show) = 0;
+    virtual void SetWindowIcon(int model) = 0;
 
     virtual bool AudioOpen(void* user, HostAudioCallback callback, int rate, int samples) = 0;
     virtual void AudioClose() = 0;
