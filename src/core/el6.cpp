@@ -192,7 +192,7 @@ bool EL6::HandleFunctionKey(int key, bool alt, bool) {
 
 void EL6::ReportError() {
     if (Error::GetError() == Error::ErrNone) return;
-    host_->ShowMessage(Error::GetErrorText(), "Error", MB_ICONERROR);
+    host_->ShowMessage(Error::GetErrorText(), "Error", MsgIconCritical);
     Error::SetError(Error::ErrNone);
 }
 
@@ -202,14 +202,14 @@ int EL6::RunEventLoop() {
         if (!host_->WaitEvent(event)) return 0;
         switch (event.type) {
         case EventKeyDown:
-            if (!HandleFunctionKey(event.key, event.mod & (KMOD_LALT_BIT | KMOD_RALT_BIT),
-                                   event.mod & (KMOD_LMETA_BIT | KMOD_RMETA_BIT))) {
+            if (!HandleFunctionKey(event.key, event.mod & (KeyModLAlt | KeyModRAlt),
+                                   event.mod & (KeyModLMeta | KeyModRMeta))) {
                 // The keyboard device takes the key here.
             }
             break;
         case EventQuit:
             if (cfg_->GetCkQuit() &&
-                host_->ShowMessage("終了してよろしいですか?", "終了確認", MB_ICONQUESTION | MB_YESNO) != MBRET_YES)
+                host_->ShowMessage("終了してよろしいですか?", "終了確認", MsgIconQuestion | MsgYesNo) != MsgResultYes)
                 break;
             return 0;
         case EventRestart:

@@ -8,70 +8,66 @@
 
 enum HostEventType {
     EventNone = 0,
-    EventKeyDown,
-    EventKeyUp,
-    EventMouseDown,
-    EventMouseUp,
-    EventJoyAxis,
-    EventJoyButtonDown,
-    EventJoyButtonUp,
-    EventQuit,
-    EventRestart,
-    EventDokoRestart,
-    EventReplayRestart,
-    EventFpsUpdate,
-    EventDebugBreak,
+    EventKeyDown = 1,
+    EventKeyUp = 2,
+    EventMouseDown = 3,
+    EventMouseUp = 4,
+    EventJoyAxis = 5,
+    EventJoyButtonDown = 6,
+    EventJoyButtonUp = 7,
+    EventQuit = 8,
+    EventRestart = 9,
+    EventDokoRestart = 10,
+    EventReplayRestart = 11,
+    EventFpsUpdate = 12,
+    EventDebugBreak = 13,
 };
 
 // Modifier bits of a key event.
-enum KeyModifiers {
-    KMOD_LSHIFT_BIT = 0x0001,
-    KMOD_RSHIFT_BIT = 0x0002,
-    KMOD_LCTRL_BIT = 0x0040,
-    KMOD_RCTRL_BIT = 0x0080,
-    KMOD_LALT_BIT = 0x0100,
-    KMOD_RALT_BIT = 0x0200,
-    KMOD_LMETA_BIT = 0x0400,
-    KMOD_RMETA_BIT = 0x0800,
-    KMOD_NUM_BIT = 0x1000,
-    KMOD_CAPS_BIT = 0x2000,
-    KMOD_MODE_BIT = 0x4000,
-    KMOD_MASK = 0x7FC3,
+enum KeyModifiers : int {
+    KeyModNone = 0x0000,
+    KeyModLShift = 0x0001,
+    KeyModRShift = 0x0002,
+    KeyModLCtrl = 0x0040,
+    KeyModRCtrl = 0x0080,
+    KeyModLAlt = 0x0100,
+    KeyModRAlt = 0x0200,
+    KeyModLMeta = 0x0400,
+    KeyModRMeta = 0x0800,
+    KeyModNum = 0x1000,
+    KeyModCaps = 0x2000,
+    KeyModMode = 0x4000,
+    KeyModMask = 0x7FC3,
 };
 
 struct HostEvent {
     int type = EventNone;
-    uint8_t pressed = 0;
-    int key = 0;        // K_* host key code
-    int mod = 0;        // KeyModifiers bits
-    uint16_t unicode = 0;
-    int button = 0;     // 1 left, 2 middle, 3 right, 0 other
-    int16_t x = 0, y = 0;
-    uint8_t joy = 0;
-    uint8_t axis = 0;   // axis or button number of a joystick event
-    int16_t value = 0;  // axis position
-    int count = 0;      // EventFpsUpdate
-    uint16_t pc = 0;    // EventDebugBreak
+    uint8_t pressed = 0;   // key, mouse or joystick button: 1 pressed, 0 released
+    int key = 0;           // K_* code of a key event
+    int mod = 0;           // KeyModifiers bits of a key event
+    uint16_t unicode = 0;  // character typed by the key, 0 when none
+    int button = 0;        // mouse button: 1 left, 2 middle, 3 right, 0 other
+    int16_t x = 0, y = 0;  // mouse position in screen pixels
+    uint8_t joy = 0;       // joystick index
+    uint8_t axis = 0;      // axis number of EventJoyAxis
+    uint8_t jbutton = 0;   // button number of EventJoyButtonDown/Up
+    int16_t value = 0;     // axis position of EventJoyAxis
+    int count = 0;         // payload of EventFpsUpdate
+    uint16_t pc = 0;       // payload of EventDebugBreak
 };
 
-// Message box type: low nibble buttons, high nibble icon.
-enum MsgType {
-    MB_OK = 0x00,
-    MB_OKCANCEL = 0x01,
-    MB_YESNO = 0x02,
-    MB_YESNOCANCEL = 0x03,
-    MB_ICONERROR = 0x10,
-    MB_ICONQUESTION = 0x20,
-    MB_ICONWARNING = 0x30,
-    MB_ICONINFORMATION = 0x40,
+// Message box type: buttons in the low nibble, icon in the high nibble.
+enum MsgType : int {
+    MsgOk = 0x00,
+    MsgOkCancel = 0x01,
+    MsgYesNo = 0x02,
+    MsgYesNoCancel = 0x03,
+    MsgIconCritical = 0x10,
+    MsgIconQuestion = 0x20,
+    MsgIconWarning = 0x30,
+    MsgIconInformation = 0x40,
 };
-
-enum MsgResult {
-    MBRET_OK = 0,
-    MBRET_CANCEL = 1,
-    MBRET_YES = 2,
-    MBRET_NO = 3,
-};
+enum MsgResult : int { MsgResultOk = 0, MsgResultCancel = 1, MsgResultYes = 2, MsgResultNo = 3 };
 
 // One colour of a palette record: red, green, blue and a byte nothing reads.
 struct PaletteEntry {
@@ -82,7 +78,7 @@ class VSurface;
 
 using HostTimerCallback = uint32_t (*)(uint32_t interval, void* user);
 using HostAudioCallback = void (*)(void* user, int16_t* stream, int length_bytes);
-using HostTimerId = void*;
+using HostTimerId = void*;  // null on failure
 
 class IHost {
 public:

@@ -1,0 +1,136 @@
+#include "core/iobus.h"
+
+#include <new>
+
+#include "persistence/error.h"
+
+// ---- placeholder device ---------------------------------------------------------------
+
+BYTE IOBus::DummyIO::dummyIn(int) { return 0xFF; }
+void IOBus::DummyIO::dummyOut(int, BYTE) {}
+
+const Device::InFuncPtr IOBus::DummyIO::indef[] = {InPort<&IOBus::DummyIO::dummyIn>};
+const Device::OutFuncPtr IOBus::DummyIO::outdef[] = {OutPort<&IOBus::DummyIO::dummyOut>};
+const PortDescriptor IOBus::DummyIO::descriptor = {indef, outdef};
+
+IOBus::DummyIO IOBus::dummy;
+
+// ---- IOBus ------------------------------------------------------------------------------
+
+IOBus::IOBus() = default;
+IOBus::~IOBus() = default;
+
+bool IOBus::Init(int nports) {
+    if (nports <= 0 || nports > 256) return false;
+    try {
+        std::vector<InEntry> newins;
+        std::vector<OutEntry> newouts;
+        newins.reserve(nports);
+        newouts.reserve(nports);
+        const PortDescriptor* pd = dummy.GetDescriptor();
+        for (int i = 0; i < nports; i++) {
+            newins.push_back(InEntry{&dummy, pd->intbl[0], nullptr});
+            newouts.push_back(OutEntry{&dummy, pd->outtbl[0], nullptr});
+        }
+        ins.swap(newins);
+        outs.swap(newouts);
+    } catch (const std::bad_alloc&) {
+        Error::SetError(Error::ErrMemory);
+        return false;
+    }
+    return true;
+}
+
+bool IOBus::Connect(Device* dev, const Connector* table) {
+    if (!dev || !table) return false;
+    const PortDescriptor* pd = dev->GetDescriptor();
+    if (!pd) return false;
+
+    // Check the whole table before attaching anything.
+    for (const Connector* c = table; c->dir != portend; c++) {
+        const int dir = c->dir & 3;
+        if (dir != portin && dir != portout) continue;
+        if (c->port < 0 || c->port >= GetPortCount()) return false;
+        const size_t count = dir == portin ? pd->intbl.size() : pd->outtbl.size();
+        if (c->index >= count) return false;
+        if (dir == portin ? !pd->intbl[c->index] : !pd->outtbl[c->index]) return false;
+    }
+
+    for (const Connector* c = table; c->dir != portend; c++) {
+        const int dir = c->dir & 3;
+        if (dir == portin) {
+            InEntry& head = ins[c->port];
+            if (head.dev == &dummy) {
+                head.dev = dev;
+                head.func = pd->intbl[c->index];
+            } else {
+                std::unique_ptr<InEntry> e(new (std::nothrow) InEntry{dev, pd->intbl[c->index], nullptr});
+                if (!e) {
+                    Error::SetError(Error::ErrMemory);
+                    return false;
+                }
+                e->next = std::move(head.next);
+                head.next = std::move(e);
+            }
+        } else if (dir == portout) {
+            OutEntry& head = outs[c->port];
+            if (head.dev == &dummy) {
+                head.dev = dev;
+                head.func = pd->outtbl[c->index];
+            } else {
+                std::unique_ptr<OutEntry> e(new (std::nothrow) OutEntry{dev, pd->outtbl[c->index], nullptr});
+                if (!e) {
+                    Error::SetError(Error::ErrMemory);
+                    return false;
+                }
+                e->next = std::move(head.next);
+                head.next = std::move(e);
+            }
+        }
+    }
+    return true;
+}
+
+int IOBus::InChainLength(int port) const {
+    if (port < 0 || port >= GetPortCount()) return 0;
+    int n = 0;
+    for (const InEntry* e = &ins[port]; e; e = e->next.get())
+        if (e->dev != &dummy) n++;
+    return n;
+}
+
+int IOBus::OutChainLength(int port) const {
+    if (port < 0 || port >= GetPortCount()) return 0;
+    int n = 0;
+    for (const OutEntry* e = &outs[port]; e; e = e->next.get())
+        if (e->dev != &dummy) n++;
+    return n;
+}
+
+// ---- PortBus6 ---------------------------------------------------------------------------
+
+PortBus6::PortBus6() {
+    for (int i = 0; i < 256; i++) inwait[i] = outwait[i] = 0;
+}
+
+PortBus6::~PortBus6() = default;
+
+bool PortBus6::Init(int nports) {
+    if (nports <= 0 || nports > 256) {
+        Error::SetError(Error::ErrInit);
+        return false;
+    }
+    std::unique_ptr<IOBus> newbus(new (std::nothrow) IOBus);
+    if (!newbus) {
+        Error::SetError(Error::ErrMemory);
+        return false;
+    }
+    if (!newbus->Init(nports)) return false;  // only a failed allocation gets here (error 2)
+    bus = std::move(newbus);
+    for (int i = 0; i < 256; i++) inwait[i] = outwait[i] = 0;
+    return true;
+}
+
+bool PortBus6::Connect(Device* dev, const IOBus::Connector* table) {
+    return bus && bus->Connect(dev, table);
+}
