@@ -1,1 +1,157 @@
-int main() { return 0; }
+// Start-up: prepares the host environment, makes sure a usable ROM set exists, then runs
+// the emulation layer in a loop that rebuilds the machine on every restart.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+
+#include <clocale>
+#include <memory>
+#include <string>
+
+#include "core/el6.h"
+#include "core/pathutil.h"
+#include "host/host.h"
+#include "host/qthost.h"
+#include "persistence/config.h"
+#include "persistence/error.h"
+#include "persistence/romcheck.h"
+#include "video/jfont.h"
+
+namespace {
+
+// Shows the current error's text and clears it.
+void ReportError(int type) {
+    ShowMessage(Error::GetErrorText(), "Error", type);
+    Error::SetError(Error::ErrNone);
+}
+
+std::string FontPath(const char* name) { return GetApplicationFolder() + "font/" + name; }
+
+std::string ReplaceArg(std::string text, const std::string& value) {
+    size_t pos = text.find("%1");
+    if (pos != std::string::npos) text.replace(pos, 2, value);
+    return text;
+}
+
+// One pass after another until the emulation layer asks to quit or the user gives up.
+void RunRestartLoop(CFG6& cfg, QtHost& host) {
+    int restart_mode = 0;
+    for (;;) {
+        if (!CheckRomFiles(&cfg)) {
+            std::string folder = cfg.GetRomPath();
+            std::string question = ReplaceArg(
+                "ROMファイルが見つかりません。\nROMフォルダ(%1)にROMファイルをコピーするか、"
+                "別のROMフォルダを指定してください。\n別のROMフォルダを指定しますか?",
+                folder);
+            Error::SetError(Error::ErrNone);
+            if (ShowMessage(question, "Error", MsgIconCritical | MsgYesNo) != MsgResultYes) return;
+            std::string chosen = SelectFolder();
+            QCoreApplication::processEvents();
+            if (chosen.empty()) return;
+            cfg.SetRomPath(chosen);
+            cfg.Write();
+            restart_mode = 1;
+            continue;
+        }
+        if (Error::GetError() != Error::ErrNone) ReportError(MsgIconWarning);
+
+        auto el = std::make_unique<EL6>(&host);
+        if (!el->Init(&cfg)) {
+            if (Error::GetError() != Error::ErrRomCrc) {
+                ReportError(MsgIconCritical);
+                return;
+            }
+            Error::SetError(Error::ErrNone);
+            int answer = ShowMessage(
+                "ROMイメージのCRCが不正です。\nCRCが一致しないROMを使用すると、予期せぬ不具合を"
+                "引き起こす可能性があります。\nそれでも起動しますか?",
+                "Error", MsgIconWarning | MsgYesNo);
+            if (answer != MsgResultYes) return;
+            cfg.SetCheckCRC(false);
+            cfg.Write();
+            continue;
+        }
+
+        if (restart_mode == 2) {
+            el->DokoLoad(cfg.GetDokoFile());
+        } else if (restart_mode == 3) {
+            std::string file = cfg.GetDokoFile();  // the load clears the configuration's copy
+            el->DokoLoad(file);
+            el->StartReplay(file);
+        }
+
+        el->Start();
+        int code = el->RunEventLoop();
+        el->Stop();
+        el.reset();
+
+        switch (code) {
+        case 1:
+            if (!cfg.Init()) {
+                Error::SetError(Error::ErrIniReadDefaults);
+                ReportError(MsgIconWarning);
+            }
+            restart_mode = 1;
+            break;
+        case 2:
+        case 3:
+            restart_mode = code;
+            break;
+        default:
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName("harunoki");
+
+    SetApplicationFolder(FindApplicationFolder());
+    CFG6 cfg;
+
+    // The user's locale for text, but numbers always with a point.
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
+
+    QCoreApplication::addLibraryPath(QDir::toNativeSeparators(QString::fromStdString(GetApplicationFolder() + "plugins")));
+
+    if (!AcquireSingleInstance()) return 0;
+    if (!CreateWorkFolders()) return 0;
+
+    if (!HostInit()) {
+        Error::SetError(Error::ErrInit);
+        ReportError(MsgIconCritical);
+        HostCleanup();
+        return 0;
+    }
+
+    if (!EnsureFontFiles()) {
+        Error::SetError(Error::ErrFontCreate);
+        ReportError(MsgIconWarning);
+    }
+    if (!JFont::OpenFont(FontPath("fontz12.png"), FontPath("fonth12.png"))) {
+        Error::SetError(Error::ErrFontLoad);
+        ReportError(MsgIconCritical);
+    }
+
+    if (!cfg.Init()) {
+        if (Error::GetError() == Error::ErrIniReadDefaults) {
+            ReportError(MsgIconWarning);
+        } else {
+            ReportError(MsgIconCritical);
+            HostCleanup();
+            return 0;
+        }
+    }
+
+    {
+        QtHost host;
+        RunRestartLoop(cfg, host);
+    }
+
+    HostCleanup();
+    return 1;
+}

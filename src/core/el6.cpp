@@ -50,6 +50,11 @@ bool EL6::Init(CFG6* cfg) {
 
         sch_ = new SCH6(VM6::ScaledClock(vm_->GetClock(), cfg_->GetOverClock()));
 
+        // The window; the screen output takes this over with the video device.
+        host_->SetWindowIcon(cfg_->GetModel());
+        host_->SetVideoMode(360, 230, cfg_->GetScrBpp(), cfg_->GetFullScreen());
+        host_->SetCaption(cfg_->GetCaption());
+
         fps_timer_ = host_->AddTimer(1000, &EL6::FpsTimerCallback, this);
         if (!fps_timer_) return false;
 
@@ -140,6 +145,16 @@ bool EL6::DrawFrame() {
 }
 
 void EL6::FeedSound(int) {}
+
+bool EL6::DokoLoad(const std::string&) {
+    Error::SetError(Error::ErrDokoLoad);
+    return false;
+}
+
+bool EL6::StartReplay(const std::string&) {
+    Error::SetError(Error::ErrReplayPlay);
+    return false;
+}
 
 bool EL6::ToggleMonitorMode() {
     Stop();

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "core/hostif.h"
 #include "core/thread.h"
@@ -33,6 +34,10 @@ public:
     bool DrawFrame();
     void FeedSound(int samples);
     int RunToVsync();
+
+    // Save states and replays; they land with the persistence of the whole machine.
+    bool DokoLoad(const std::string& path);
+    bool StartReplay(const std::string& path);
 
     VM6* Machine() const { return vm_; }
     CFG6* Config() const { return cfg_; }

@@ -1,0 +1,336 @@
+#include "host/window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QThread>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+HostWindow* g_window = nullptr;
+
+// The screen buffer the emulation thread draws on.
+HostScreen g_screen;
+std::vector<uint8_t> g_screen_pixels;
+
+// The last flipped frame, waiting for the GUI thread.
+std::mutex g_frame_lock;
+QImage g_pending_frame;
+bool g_frame_ready = false;
+std::atomic<bool> g_flip_posted{false};
+
+// Window settings kept for a window created later.
+std::mutex g_settings_lock;
+QString g_caption;
+bool g_cursor_shown = true;
+QIcon g_icon;
+
+bool PlatformHasX11Codes() {
+    QString p = QGuiApplication::platformName();
+    return p == QLatin1String("xcb") || p == QLatin1String("wayland");
+}
+
+uint16_t Unicode(const QKeyEvent* e) {
+    QString t = e->text();
+    return t.isEmpty() ? 0 : t.at(0).unicode();
+}
+
+}  // namespace
+
+bool OnGuiThread() {
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+void RunOnGuiThread(std::function<void()> fn) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    if (OnGuiThread())
+        fn();
+    else
+        QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}
+
+HostWindow::HostWindow() : keys_(PlatformHasX11Codes()) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(false);
+    setMinimumSize(64, 48);
+    repeat_timer_.setSingleShot(true);
+    connect(&repeat_timer_, &QTimer::timeout, this, [this] { RepeatTick(); });
+    std::lock_guard<std::mutex> guard(g_settings_lock);
+    if (!g_caption.isNull()) setWindowTitle(g_caption);
+    if (!g_cursor_shown) setCursor(Qt::BlankCursor);
+    if (!g_icon.isNull()) setWindowIcon(g_icon);
+}
+
+HostWindow* HostWindow::Get(bool create) {
+    if (!g_window && create && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        g_window = new HostWindow;
+        QObject::connect(g_window, &QObject::destroyed, [] { g_window = nullptr; });
+    }
+    return g_window;
+}
+
+void HostWindow::ApplyMode(int width, int height, bool fullscreen) {
+    mode_size_ = QSize(width, height);
+    if (frame_.size() != mode_size_) frame_ = QImage();  // a new mode starts black
+    if (fullscreen) {
+        showFullScreen();
+    } else {
+        if (isFullScreen()) showNormal();
+        resize(width, height);
+        show();
+    }
+    activateWindow();
+    setFocus();
+    update();
+}
+
+void HostWindow::Present(QImage& frame) {
+    frame_.swap(frame);
+    update();
+}
+
+QRect HostWindow::TargetRect() const {
+    QSize src = frame_.isNull() ? mode_size_ : frame_.size();
+    if (src.isEmpty()) return rect();
+    QSize fit = src.scaled(size(), Qt::KeepAspectRatio);
+    return QRect(QPoint((width() - fit.width()) / 2, (height() - fit.height()) / 2), fit);
+}
+
+QPoint HostWindow::ToScreen(QPoint p) const {
+    QSize src = frame_.isNull() ? mode_size_ : frame_.size();
+    QRect t = TargetRect();
+    if (src.isEmpty() || t.width() <= 0 || t.height() <= 0) return p;
+    int x = (p.x() - t.x()) * src.width() / t.width();
+    int y = (p.y() - t.y()) * src.height() / t.height();
+    return QPoint(x, y);
+}
+
+void HostWindow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QRect t = TargetRect();
+    if (frame_.isNull()) {
+        p.fillRect(rect(), Qt::black);
+        return;
+    }
+    // Black bars around the picture only; the picture itself covers its rectangle.
+    QRegion bars = QRegion(rect()) - QRegion(t);
+    for (const QRect& r : bars) p.fillRect(r, Qt::black);
+    p.drawImage(t, frame_);
+}
+
+void HostWindow::keyPressEvent(QKeyEvent* e) {
+    if (e->isAutoRepeat()) return;
+    KeyTranslator::Result r = keys_.Press(e->key(), e->modifiers(), e->nativeScanCode(), e->nativeVirtualKey());
+    HostEvent ev;
+    ev.type = EventKeyDown;
+    ev.pressed = 1;
+    ev.key = r.key;
+    ev.mod = r.mod;
+    ev.unicode = Unicode(e);
+    QueueHostEvent(ev);
+
+    // Our own repeat of the last held key; modifier and lock keys do not repeat.
+    bool repeatable = !ModifierBitOfKey(r.key) && r.key != K_CAPSLOCK && r.key != K_NUMLOCK &&
+                      r.key != K_SCROLLLOCK && e->key() != Qt::Key_AltGr;
+    if (repeatable && KeyRepeatInterval() > 0) {
+        repeat_event_ = ev;
+        repeat_scan_ = e->nativeScanCode();
+        repeat_qt_key_ = e->key();
+        repeat_timer_.start(500);
+    }
+}
+
+void HostWindow::keyReleaseEvent(QKeyEvent* e) {
+    if (e->isAutoRepeat()) return;
+    KeyTranslator::Result r = keys_.Release(e->key(), e->modifiers(), e->nativeScanCode(), e->nativeVirtualKey());
+    HostEvent ev;
+    ev.type = EventKeyUp;
+    ev.pressed = 0;
+    ev.key = r.key;
+    ev.mod = r.mod;
+    ev.unicode = Unicode(e);
+    QueueHostEvent(ev);
+    if (repeat_timer_.isActive() && r.key == repeat_event_.key &&
+        (e->nativeScanCode() ? e->nativeScanCode() == repeat_scan_ : e->key() == repeat_qt_key_))
+        repeat_timer_.stop();
+}
+
+void HostWindow::RepeatTick() {
+    int interval = KeyRepeatInterval();
+    if (interval <= 0) return;
+    QueueHostEvent(repeat_event_);
+    repeat_timer_.start(interval);
+}
+
+void HostWindow::focusOutEvent(QFocusEvent* e) {
+    // Keys released while another window has the focus never report it: release them now,
+    // so that none stays pressed in the emulated keyboard.
+    repeat_timer_.stop();
+    for (const auto& [scan, key] : keys_.HeldKeys()) {
+        (void)scan;
+        HostEvent ev;
+        ev.type = EventKeyUp;
+        ev.key = key;
+        QueueHostEvent(ev);
+    }
+    keys_.Reset();
+    QWidget::focusOutEvent(e);
+}
+
+void HostWindow::MouseEvent(QMouseEvent* e, bool pressed) {
+    HostEvent ev;
+    ev.type = pressed ? EventMouseDown : EventMouseUp;
+    ev.pressed = pressed ? 1 : 0;
+    switch (e->button()) {
+    case Qt::LeftButton: ev.button = 1; break;
+    case Qt::MiddleButton: ev.button = 2; break;
+    case Qt::RightButton: ev.button = 3; break;
+    default: ev.button = 0; break;
+    }
+    QPoint p = ToScreen(e->position().toPoint());
+    ev.x = int16_t(qBound(-32768, p.x(), 32767));
+    ev.y = int16_t(qBound(-32768, p.y(), 32767));
+    QueueHostEvent(ev);
+}
+
+void HostWindow::mousePressEvent(QMouseEvent* e) { MouseEvent(e, true); }
+void HostWindow::mouseReleaseEvent(QMouseEvent* e) { MouseEvent(e, false); }
+
+void HostWindow::closeEvent(QCloseEvent* e) {
+    // The program decides (it may ask first); the window stays until then.
+    e->ignore();
+    HostEvent ev;
+    ev.type = EventQuit;
+    QueueHostEvent(ev);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+HostScreen* SetVideoMode(int width, int height, int bpp, bool fullscreen) {
+    if (width < 1 || height < 1 || width > 8192 || height > 8192) return nullptr;
+    if (bpp != 8 && bpp != 16 && bpp != 24) return nullptr;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
+    int pitch = (width * (bpp / 8) + 3) & ~3;
+    g_screen_pixels.assign(size_t(pitch) * height, 0);
+    g_screen.width = width;
+    g_screen.height = height;
+    g_screen.bpp = bpp;
+    g_screen.pitch = pitch;
+    g_screen.fullscreen = fullscreen;
+    g_screen.pixels = g_screen_pixels.data();
+    std::memset(g_screen.palette, 0, sizeof g_screen.palette);
+    RunOnGuiThread([width, height, fullscreen] {
+        if (HostWindow* w = HostWindow::Get(true)) w->ApplyMode(width, height, fullscreen);
+    });
+    return &g_screen;
+}
+
+int SurfaceWidth(const HostScreen* s) { return s ? s->width : 0; }
+int SurfaceHeight(const HostScreen* s) { return s ? s->height : 0; }
+int SurfaceBpp(const HostScreen* s) { return s ? s->bpp : 0; }
+
+bool SetScreenPalette(HostScreen* s, const HostPalette& pal) {
+    if (!s || s->bpp != 8 || !pal.entries || pal.count <= 0) return false;
+    int n = pal.count < 256 ? pal.count : 256;
+    for (int i = 0; i < n; ++i) {
+        const uint8_t* e = pal.entries + i * 4;
+        s->palette[i] = uint32_t(e[0]) << 16 | uint32_t(e[1]) << 8 | e[2];
+    }
+    return pal.count <= 256;
+}
+
+void ClearScreen(HostScreen* s) {
+    if (s && s->pixels) std::memset(s->pixels, 0, size_t(s->pitch) * s->height);
+}
+
+void FlipScreen(HostScreen* s) {
+    if (!s || !s->pixels || s->width <= 0 || s->height <= 0) return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    {
+        std::lock_guard<std::mutex> guard(g_frame_lock);
+        QImage::Format fmt = s->bpp == 8    ? QImage::Format_RGB32
+                             : s->bpp == 16 ? QImage::Format_RGB16
+                                            : QImage::Format_BGR888;
+        if (g_pending_frame.width() != s->width || g_pending_frame.height() != s->height ||
+            g_pending_frame.format() != fmt)
+            g_pending_frame = QImage(s->width, s->height, fmt);
+        for (int y = 0; y < s->height; ++y) {
+            const uint8_t* src = s->pixels + size_t(y) * s->pitch;
+            uchar* dst = g_pending_frame.scanLine(y);
+            if (s->bpp == 8) {
+                QRgb* d = reinterpret_cast<QRgb*>(dst);
+                for (int x = 0; x < s->width; ++x) d[x] = 0xFF000000u | s->palette[src[x]];
+            } else {
+                std::memcpy(dst, src, size_t(s->width) * (s->bpp / 8));
+            }
+        }
+        g_frame_ready = true;
+    }
+    if (g_flip_posted.exchange(true)) return;  // the GUI thread will take the latest frame
+    QMetaObject::invokeMethod(
+        app,
+        [] {
+            g_flip_posted = false;
+            std::lock_guard<std::mutex> guard(g_frame_lock);
+            if (!g_frame_ready) return;
+            g_frame_ready = false;
+            if (HostWindow* w = HostWindow::Get(false)) w->Present(g_pending_frame);
+        },
+        Qt::QueuedConnection);
+}
+
+void SetCaption(HostScreen*, const char* text) {
+    if (!text) return;
+    QString caption = QString::fromUtf8(text);
+    {
+        std::lock_guard<std::mutex> guard(g_settings_lock);
+        g_caption = caption;
+    }
+    RunOnGuiThread([caption] {
+        if (HostWindow* w = HostWindow::Get(false)) w->setWindowTitle(caption);
+    });
+}
+
+void ShowMouseCursor(bool show) {
+    {
+        std::lock_guard<std::mutex> guard(g_settings_lock);
+        g_cursor_shown = show;
+    }
+    RunOnGuiThread([show] {
+        if (HostWindow* w = HostWindow::Get(false)) {
+            if (show)
+                w->unsetCursor();
+            else
+                w->setCursor(Qt::BlankCursor);
+        }
+    });
+}
+
+void SetWindowIcon(int model) {
+    const char* name = model == 62 ? ":/res/PC-6001mk2.ico" : model == 66 ? ":/res/PC-6601.ico" : ":/res/PC-6001.ico";
+    RunOnGuiThread([name] {
+        QImage img = LoadResourceImage(name);
+        if (img.isNull()) return;
+        QIcon icon(QPixmap::fromImage(img));
+        {
+            std::lock_guard<std::mutex> guard(g_settings_lock);
+            g_icon = icon;
+        }
+        if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::setWindowIcon(icon);
+        if (HostWindow* w = HostWindow::Get(false)) w->setWindowIcon(icon);
+    });
+}

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <thread>
+#include <vector>
+
+#include "host/host.h"
+#include "host/window.h"
+
+namespace {
+
+void Pump(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Every queued event up to a sentinel posted now.
+std::vector<HostEvent> Drain() {
+    EXPECT_TRUE(PushEvent(EventReplayRestart));
+    std::vector<HostEvent> out;
+    HostEvent ev;
+    while (WaitEvent(ev) && ev.type != EventReplayRestart) out.push_back(ev);
+    return out;
+}
+
+class EventsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Pump(1);
+        ClearHostEvents();
+    }
+};
+
+TEST_F(EventsTest, PushEventAcceptsOnlyProgramKinds) {
+    for (int kind : {-1, int(EventNone), int(EventKeyDown), int(EventMouseUp), int(EventJoyButtonUp), 14, 100})
+        EXPECT_FALSE(PushEvent(kind, 5)) << kind;
+    EXPECT_TRUE(Drain().empty());
+
+    EXPECT_TRUE(PushEvent(EventQuit));
+    EXPECT_TRUE(PushEvent(EventRestart, 77));
+    EXPECT_TRUE(PushEvent(EventDokoRestart));
+    EXPECT_TRUE(PushEvent(EventFpsUpdate, 58));
+    EXPECT_TRUE(PushEvent(EventDebugBreak, 0x1234));
+    EXPECT_TRUE(PushEvent(EventDebugBreak, 0x12345));  // pc keeps 16 bits
+    auto evs = Drain();
+    ASSERT_EQ(evs.size(), 6u);
+    EXPECT_EQ(evs[0].type, EventQuit);
+    EXPECT_EQ(evs[1].type, EventRestart);
+    EXPECT_EQ(evs[1].count, 0);  // the payload is read only for kinds 12 and 13
+    EXPECT_EQ(evs[2].type, EventDokoRestart);
+    EXPECT_EQ(evs[3].type, EventFpsUpdate);
+    EXPECT_EQ(evs[3].count, 58);
+    EXPECT_EQ(evs[4].type, EventDebugBreak);
+    EXPECT_EQ(evs[4].pc, 0x1234);
+    EXPECT_EQ(evs[5].pc, 0x2345);
+}
+
+TEST_F(EventsTest, WaitEventWakesForAnotherThread) {
+    std::thread poster([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (int i = 0; i < 100; ++i) PushEvent(EventFpsUpdate, i);
+        PushEvent(EventDebugBreak, 0xBEEF);
+    });
+    HostEvent ev;
+    int expected = 0;
+    for (;;) {
+        ASSERT_TRUE(WaitEvent(ev));
+        if (ev.type == EventDebugBreak) break;
+        ASSERT_EQ(ev.type, EventFpsUpdate);
+        EXPECT_EQ(ev.count, expected++);
+    }
+    EXPECT_EQ(expected, 100);
+    EXPECT_EQ(ev.pc, 0xBEEF);
+    poster.join();
+}
+
+TEST_F(EventsTest, WaitEventFailsOffTheGuiThread) {
+    bool result = true;
+    std::thread t([&] {
+        HostEvent ev;
+        result = WaitEvent(ev);
+    });
+    t.join();
+    EXPECT_FALSE(result);
+}
+
+class WindowTest : public EventsTest {
+protected:
+    void SetUp() override {
+        SetKeyRepeat(0);
+        screen_ = SetVideoMode(320, 200, 16, false);
+        ASSERT_NE(screen_, nullptr);
+        window_ = HostWindow::Get(false);
+        ASSERT_NE(window_, nullptr);
+        EventsTest::SetUp();
+    }
+    void TearDown() override { SetKeyRepeat(0); }
+
+    void Key(QEvent::Type type, int key, Qt::KeyboardModifiers mods, const QString& text, bool autorep = false) {
+        QKeyEvent e(type, key, mods, 0, 0, 0, text, autorep);
+        QCoreApplication::sendEvent(window_, &e);
+    }
+
+    HostScreen* screen_ = nullptr;
+    HostWindow* window_ = nullptr;
+};
+
+TEST_F(WindowTest, ClosingTheWindowGivesQuit) {
+    window_->close();
+    auto evs = Drain();
+    ASSERT_EQ(evs.size(), 1u);
+    EXPECT_EQ(evs[0].type, EventQuit);
+    EXPECT_TRUE(window_->isVisible());  // the program decides whether to end
+}
+
+TEST_F(WindowTest, KeyEventsCarryCodeModifiersAndCharacter) {
+    Key(QEvent::KeyPress, Qt::Key_At, Qt::ShiftModifier, "@");
+    Key(QEvent::KeyPress, Qt::Key_At, Qt::ShiftModifier, "@", true);  // the system's repeat is dropped
+    Key(QEvent::KeyRelease, Qt::Key_At, Qt::ShiftModifier, "@");
+    Key(QEvent::KeyPress, Qt::Key_Equal, Qt::KeypadModifier, "=");
+    auto evs = Drain();
+    ASSERT_EQ(evs.size(), 3u);
+    EXPECT_EQ(evs[0].type, EventKeyDown);
+    EXPECT_EQ(evs[0].pressed, 1);
+    EXPECT_EQ(evs[0].key, K_2);
+    EXPECT_EQ(evs[0].mod, KeyModLShift);
+    EXPECT_EQ(evs[0].unicode, u'@');
+    EXPECT_EQ(evs[1].type, EventKeyUp);
+    EXPECT_EQ(evs[1].pressed, 0);
+    EXPECT_EQ(evs[1].key, K_2);
+    EXPECT_EQ(evs[2].type, EventKeyDown);
+    EXPECT_EQ(evs[2].key, K_UNKNOWN);
+    EXPECT_EQ(evs[2].unicode, u'=');
+}
+
+TEST_F(WindowTest, OwnKeyRepeatAfterDelay) {
+    SetKeyRepeat(40);
+    Key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    Pump(300);
+    EXPECT_EQ(Drain().size(), 1u);  // still inside the 500 ms delay
+    Pump(400);                      // 700 ms: the repeat has started
+    Key(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a");
+    auto evs = Drain();
+    ASSERT_GE(evs.size(), 3u);
+    for (size_t i = 0; i + 1 < evs.size(); ++i) {
+        EXPECT_EQ(evs[i].type, EventKeyDown);
+        EXPECT_EQ(evs[i].key, K_A);
+        EXPECT_EQ(evs[i].unicode, u'a');
+    }
+    EXPECT_EQ(evs.back().type, EventKeyUp);
+    Pump(150);
+    EXPECT_TRUE(Drain().empty());  // stopped by the release
+
+    // Modifier keys do not repeat.
+    Key(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier, "");
+    Pump(700);
+    EXPECT_EQ(Drain().size(), 1u);
+    Key(QEvent::KeyRelease, Qt::Key_Shift, Qt::ShiftModifier, "");
+}
+
+TEST_F(WindowTest, MouseButtonsInScreenPixels) {
+    window_->resize(640, 400);  // twice the screen size
+    Pump(20);
+    QRect t = window_->TargetRect();
+    ASSERT_EQ(t, QRect(0, 0, 640, 400));
+    struct {
+        Qt::MouseButton button;
+        int expected;
+    } buttons[] = {{Qt::LeftButton, 1}, {Qt::MiddleButton, 2}, {Qt::RightButton, 3}, {Qt::BackButton, 0}};
+    for (const auto& b : buttons) {
+        QMouseEvent down(QEvent::MouseButtonPress, QPointF(100, 61), QPointF(100, 61), b.button, b.button,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(window_, &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, QPointF(100, 61), QPointF(100, 61), b.button, Qt::NoButton,
+                       Qt::NoModifier);
+        QCoreApplication::sendEvent(window_, &up);
+    }
+    auto evs = Drain();
+    ASSERT_EQ(evs.size(), 8u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(evs[2 * i].type, EventMouseDown);
+        EXPECT_EQ(evs[2 * i].pressed, 1);
+        EXPECT_EQ(evs[2 * i + 1].type, EventMouseUp);
+        EXPECT_EQ(evs[2 * i].button, buttons[i].expected);
+        EXPECT_EQ(evs[2 * i].x, 50);
+        EXPECT_EQ(evs[2 * i].y, 30);
+    }
+}
+
+TEST_F(WindowTest, FlipFromAnotherThreadShowsTheFrame) {
+    HostScreen* s = SetVideoMode(4, 2, 8, false);
+    ASSERT_EQ(s, screen_);  // the same screen object every time
+    const uint8_t pal[3 * 4] = {0, 0, 0, 0, 255, 0, 0, 0, 0, 0, 255, 0};
+    EXPECT_TRUE(SetScreenPalette(s, HostPalette{3, pal}));
+    s->pixels[0] = 1;
+    s->pixels[s->pitch + 3] = 2;
+    std::thread t([s] { FlipScreen(s); });
+    t.join();
+    Pump(20);
+    const QImage& f = window_->Frame();
+    ASSERT_EQ(f.size(), QSize(4, 2));
+    EXPECT_EQ(f.pixel(0, 0) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(f.pixel(3, 1) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(f.pixel(1, 0) & 0xFFFFFF, 0u);
+
+    SetCaption(s, "HARUNOKI (PC-6001) Ver.1.01");
+    SetCaption(s, nullptr);
+    EXPECT_EQ(window_->windowTitle(), QString("HARUNOKI (PC-6001) Ver.1.01"));
+}
+
+}  // namespace
