@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Starts the program as a new user would: from a fresh folder of its own, with no display
+# (offscreen) and message boxes answered by script.
+set -u
+program="$1"
+work=$(mktemp -d)
+trap 'kill $first 2>/dev/null; rm -rf "$work"' EXIT
+cp "$program" "$work/harunoki"
+export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy SDL_JOYSTICK_DISABLE=1
+fail() { echo "FAIL: $*"; exit 1; }
+
+# 1. First start without ROM images: the missing-ROM question comes; "No" ends the run.
+HARUNOKI_TEST_ANSWERS=no "$work/harunoki" 2>"$work/err1.txt"
+status=$?
+[[ $status -eq 1 ]] || fail "exit status $status after declining the ROM question (want 1)"
+grep -q "HARUNOKI-MESSAGE: Error: ROMファイルが見つかりません。" "$work/err1.txt" || fail "no missing-ROM question: $(cat "$work/err1.txt")"
+for d in rom tape disk extrom img font wave; do
+  [[ -d "$work/$d" ]] || fail "work folder $d missing"
+done
+[[ -f "$work/font/fonth12.png" && -f "$work/font/fontz12.png" ]] || fail "font files missing"
+ini="$work/harunoki.ini"
+[[ -f "$ini" ]] || fail "no harunoki.ini"
+head -1 "$ini" | grep -q "^; === TANPOPO 初期設定ファイル ===" || fail "INI header missing"
+for section in CONFIG DISPLAY SOUND MOVIE FILES PATH CHECK OPTION COLOR KEY; do
+  grep -q "^\[$section\]" "$ini" || fail "INI section $section missing"
+done
+grep -q "^RomPath.*= $work/rom" "$ini" || fail "RomPath does not point into the application folder"
+
+# 2. A hand edit survives the next start.
+sed -i 's/^\(FrameSkip[[:space:]]*= \)0/\12/' "$ini"
+echo "; my own note" >> "$ini"
+HARUNOKI_TEST_ANSWERS=no "$work/harunoki" 2>/dev/null
+grep -q "^FrameSkip.*= 2" "$ini" || fail "hand-edited value lost"
+grep -q "^; my own note" "$ini" || fail "hand-written comment lost"
+
+# 3. With a ROM image present the machine runs; a second instance ends at once with 0.
+touch "$work/rom/BASICROM.60"
+HARUNOKI_TEST_ANSWERS= "$work/harunoki" 2>"$work/err3.txt" &
+first=$!
+sleep 2
+kill -0 $first 2>/dev/null || fail "first instance did not keep running: $(cat "$work/err3.txt")"
+timeout 10 "$work/harunoki" 2>/dev/null
+status=$?
+[[ $status -eq 0 ]] || fail "second instance exit status $status (want 0)"
+kill $first
+wait $first 2>/dev/null
+echo PASS
