@@ -1,0 +1,191 @@
+// The emulation layer with a headless host: the frame loop runs and is paced, host events
+// end the event loop with the right restart codes, and the function keys act.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "../persistence/test_util.h"
+#include "core/el6.h"
+#include "core/headlesshost.h"
+#include "core/pathutil.h"
+#include "core/schedule.h"
+#include "core/sch6.h"
+#include "core/vm6.h"
+#include "peripherals/keycodes.h"
+#include "persistence/config.h"
+#include "persistence/error.h"
+
+namespace {
+
+class EL6Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetApplicationFolder(dir.path());
+        ASSERT_TRUE(CreateWorkFolders());
+        ASSERT_TRUE(cfg.Init());
+    }
+
+    HostEvent Key(int type, int key, int mod = 0) {
+        HostEvent e;
+        e.type = type;
+        e.key = key;
+        e.mod = mod;
+        e.pressed = type == EventKeyDown;
+        return e;
+    }
+
+    testutil::TempDir dir;
+    CFG6 cfg;
+    HeadlessHost host;
+};
+
+TEST_F(EL6Test, BuildsTheMachineOfTheModel) {
+    struct Case {
+        int model;
+        int clock;
+    } cases[] = {{60, 3993600}, {62, 4000000}, {66, 4000000}, {64, 3993600}, {68, 3993600}, {99, 3993600}};
+    for (const Case& c : cases) {
+        cfg.SetModel(c.model);
+        EL6 el(&host);
+        ASSERT_TRUE(el.Init(&cfg)) << c.model;
+        EXPECT_EQ(el.Machine()->GetClock(), c.clock) << c.model;
+        EXPECT_EQ(Error::GetError(), Error::ErrNone);
+    }
+}
+
+TEST_F(EL6Test, OverClockScalesTheSchedulerWithoutOverflow) {
+    EXPECT_EQ(VM6::ScaledClock(3993600, 200), 7987200);
+    EXPECT_EQ(VM6::ScaledClock(4000000, 1000), 40000000);  // 4e9 in the product
+    EXPECT_EQ(VM6::ScaledClock(3993600, 0), 1);
+    cfg.SetOverClock(1000);
+    EL6 el(&host);
+    ASSERT_TRUE(el.Init(&cfg));
+    EXPECT_EQ(el.Machine()->sche->GetMasterClock(), 39936000);
+    EXPECT_EQ(el.Timing()->GetMasterClock(), 39936000);
+}
+
+TEST_F(EL6Test, RunsFramesPacedByTheTimingThread) {
+    EL6 el(&host);
+    ASSERT_TRUE(el.Init(&cfg));
+    ASSERT_TRUE(el.Start());
+    EXPECT_FALSE(el.Start());  // already running
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    el.Stop();
+    // About 30 frames in half a second; never the hundreds an unpaced loop would run.
+    int frames = el.FramesDrawnSinceReport();
+    EXPECT_GE(frames, 15);
+    EXPECT_LE(frames, 40);
+}
+
+TEST_F(EL6Test, RunsWithoutWaitWhenF10IsPressed) {
+    EL6 el(&host);
+    ASSERT_TRUE(el.Init(&cfg));
+    EXPECT_TRUE(el.HandleFunctionKey(K_F10, false, false));
+    EXPECT_FALSE(el.Timing()->GetWaitEnable());
+    EXPECT_TRUE(el.HandleFunctionKey(K_F10, true, false));  // consumed, nothing happens
+    EXPECT_FALSE(el.Timing()->GetWaitEnable());
+    el.HandleFunctionKey(K_F10, false, false);
+    EXPECT_TRUE(el.Timing()->GetWaitEnable());
+}
+
+TEST_F(EL6Test, EventLoopReturnsRestartCodes) {
+    struct Case {
+        int kind;
+        int code;
+    } cases[] = {{EventQuit, 0}, {EventRestart, 1}, {EventDokoRestart, 2}, {EventReplayRestart, 3}};
+    for (const Case& c : cases) {
+        EL6 el(&host);
+        ASSERT_TRUE(el.Init(&cfg));
+        host.PushEvent(c.kind);
+        EXPECT_EQ(el.RunEventLoop(), c.code) << c.kind;
+    }
+}
+
+TEST_F(EL6Test, AltF11RestartsAndF11ResetsWhileRunning) {
+    EL6 el(&host);
+    ASSERT_TRUE(el.Init(&cfg));
+    ASSERT_TRUE(el.Start());
+    host.InjectEvent(Key(EventKeyDown, K_F11));                 // reset, between frames
+    host.InjectEvent(Key(EventKeyDown, K_F11, KeyModLAlt));     // restart
+    EXPECT_EQ(el.RunEventLoop(), 1);
+    el.Stop();
+}
+
+TEST_F(EL6Test, DisplayTogglesFlipTheSettings) {
+    EL6 el(&host);
+    ASSERT_TRUE(el.Init(&cfg));
+    const bool scan = cfg.GetScanLine(), ntsc = cfg.GetDispNTSC(), full = cfg.GetFullScreen(),
+               status = cfg.GetDispStatus();
+    el.HandleFunctionKey(K_F7, false, false);
+    el.HandleFunctionKey(K_F7, true, false);
+    el.HandleFunctionKey(K_F6, true, false);
+    el.HandleFunctionKey(K_F8, true, false);
+    EXPECT_EQ(cfg.GetScanLine(), !scan);
+    EXPECT_EQ(cfg.GetDispNTSC(), !ntsc);
+    EXPECT_EQ(cfg.GetFullScreen(), !full);
+    EXPECT_EQ(cfg.GetDispStatus(), !status);
+    EXPECT_FALSE(el.HandleFunctionKey(K_F5, false, false));
+    EXPECT_FALSE(el.HandleFunctionKey(K_A, false, false));
+}
+
+TEST_F(EL6Test, F6TogglesMonitorMode) {
+    EL6 el(&host);
+    ASSERT_TRUE(el.Init(&cfg));
+    ASSERT_TRUE(el.Start());
+    EXPECT_TRUE(el.HandleFunctionKey(K_F6, false, false));
+    EXPECT_TRUE(cfg.IsMonitorMode());
+    el.HandleFunctionKey(K_F6, false, false);
+    EXPECT_FALSE(cfg.IsMonitorMode());
+    el.Stop();
+}
+
+TEST_F(EL6Test, QuitAsksFirstWhenCkQuitIsSet) {
+    cfg.SetCkQuit(true);
+    EL6 el(&host);
+    ASSERT_TRUE(el.Init(&cfg));
+    host.ScriptAnswers({MsgResultNo, MsgResultYes});
+    host.PushEvent(EventQuit);  // answered No: ignored
+    host.PushEvent(EventQuit);  // answered Yes
+    EXPECT_EQ(el.RunEventLoop(), 0);
+    auto messages = host.Messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], "終了確認: 終了してよろしいですか?");
+}
+
+TEST_F(EL6Test, CaptionShowsSpeedAndFrameRate) {
+    struct Case {
+        int model;
+        int skip;
+        const char* caption;
+    } cases[] = {
+        {60, 0, "HARUNOKI (PC-6001) Ver.1.01 (  0%  42/60 fps)"},
+        {62, 5, "HARUNOKI (PC-6001mk2) Ver.1.01 (  0%  42/10 fps)"},
+        {66, -3, "HARUNOKI (PC-6601) Ver.1.01 (  0%  42/60 fps)"},  // a broken value must not divide by zero
+    };
+    for (const Case& c : cases) {
+        cfg.SetModel(c.model);
+        cfg.SetFrameSkip(c.skip);
+        EL6 el(&host);
+        ASSERT_TRUE(el.Init(&cfg));
+        host.PushEvent(EventFpsUpdate, 42);
+        host.PushEvent(EventQuit);
+        el.RunEventLoop();
+        EXPECT_EQ(host.Caption(), c.caption);
+    }
+}
+
+TEST_F(EL6Test, ErrorsLeftByAnEventAreShownAndCleared) {
+    EL6 el(&host);
+    ASSERT_TRUE(el.Init(&cfg));
+    Error::SetError(Error::ErrTapeMount);
+    host.PushEvent(EventFpsUpdate, 1);
+    host.PushEvent(EventQuit);
+    el.RunEventLoop();
+    auto messages = host.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Error: TAPEイメージのマウントに失敗しました");
+    EXPECT_EQ(Error::GetError(), Error::ErrNone);
+}
+
+}  // namespace
