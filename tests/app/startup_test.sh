@@ -42,6 +42,14 @@ kill -0 $first 2>/dev/null || fail "first instance did not keep running: $(cat "
 timeout 10 "$work/harunoki" 2>/dev/null
 status=$?
 [[ $status -eq 0 ]] || fail "second instance exit status $status (want 0)"
+
+# 4. A crashed instance leaves its lock behind; the next start must not be stopped by it.
+kill -9 $first
+wait $first 2>/dev/null
+HARUNOKI_TEST_ANSWERS= "$work/harunoki" 2>/dev/null &
+first=$!
+sleep 2
+kill -0 $first 2>/dev/null || fail "a crashed instance's lock stopped the next start"
 kill $first
 wait $first 2>/dev/null
 echo PASS
