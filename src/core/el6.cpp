@@ -163,28 +163,29 @@ bool EL6::ToggleMonitorMode() {
     return cfg_->IsMonitorMode();
 }
 
+void EL6::FlipSetting(bool (CFG6::*get)() const, void (CFG6::*set)(bool)) {
+    Stop();
+    (cfg_->*set)(!(cfg_->*get)());
+    Start();
+}
+
 bool EL6::HandleFunctionKey(int key, bool alt, bool) {
-    auto flip = [this](bool (CFG6::*get)() const, void (CFG6::*set)(bool)) {
-        Stop();
-        (cfg_->*set)(!(cfg_->*get)());
-        Start();
-    };
     switch (key) {
     case K_F6:
         if (alt)
-            flip(&CFG6::GetFullScreen, &CFG6::SetFullScreen);
+            FlipSetting(&CFG6::GetFullScreen, &CFG6::SetFullScreen);
         else
             ToggleMonitorMode();
         return true;
     case K_F7:
         if (alt)
-            flip(&CFG6::GetDispNTSC, &CFG6::SetDispNTSC);
+            FlipSetting(&CFG6::GetDispNTSC, &CFG6::SetDispNTSC);
         else
-            flip(&CFG6::GetScanLine, &CFG6::SetScanLine);
+            FlipSetting(&CFG6::GetScanLine, &CFG6::SetScanLine);
         return true;
     case K_F8:
         if (alt)
-            flip(&CFG6::GetDispStatus, &CFG6::SetDispStatus);
+            FlipSetting(&CFG6::GetDispStatus, &CFG6::SetDispStatus);
         else
             mode4_cycles_requested_.fetch_add(1);
         return true;

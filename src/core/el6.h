@@ -57,6 +57,8 @@ private:
     void FrameWait();
     // Actions asked for by the main thread while the machine runs; applied between frames.
     void ApplyPendingActions();
+    // Stops, sets a display setting to the opposite of its value, starts again.
+    void FlipSetting(bool (CFG6::*get)() const, void (CFG6::*set)(bool));
     void BuildPalette();
     int FrameSkip() const;
     void ReportError();
