@@ -110,20 +110,31 @@ int EL6::RunToVsync() {
     while (!sche->IsVSYNC()) {
         int clocks = vm_->Exec();
         sche->Update(clocks);
-        sch_->CountClocks(clocks);
         total += clocks;
     }
+    sch_->CountClocks(total);
     return total;
 }
 
 void EL6::RunMainLoop() {
     while (!IsCancelRequested()) {
-        ApplyPendingActions();
-        RunToVsync();
-        FeedSound(0);
-        if (sch_->TakeTick()) DrawFrame();
+        EmulateFrame(false);
         FrameWait();
     }
+}
+
+int EL6::EmulateFrame(bool draw_every_frame) {
+    ApplyPendingActions();
+    int clocks = RunToVsync();
+    FeedSound(0);
+    if (draw_every_frame || sch_->TakeTick()) DrawFrame();
+    return clocks;
+}
+
+int EL6::RunFrame() {
+    int clocks = EmulateFrame(true);
+    vm_->sche->ResetVSYNC();
+    return clocks;
 }
 
 void EL6::FrameWait() {

@@ -31,6 +31,10 @@ public:
     // True when the key was consumed.
     bool HandleFunctionKey(int key, bool alt, bool meta);
 
+    // One emulated frame without waiting for the timing thread, every frame drawn: for
+    // headless runs while the layer is not started. Returns the clocks executed.
+    int RunFrame();
+
     bool DrawFrame();
     void FeedSound(int samples);
     int RunToVsync();
@@ -54,6 +58,8 @@ private:
     void RunMonitorLoop();
     void RunBreakpointLoop();
     void RunMainLoop();
+    // One pass of the run loop up to the frame wait; the clocks executed.
+    int EmulateFrame(bool draw_every_frame);
     void FrameWait();
     // Actions asked for by the main thread while the machine runs; applied between frames.
     void ApplyPendingActions();

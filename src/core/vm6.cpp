@@ -4,8 +4,12 @@
 #include <new>
 
 #include "core/device.h"
+#include "core/intr.h"
 #include "core/iobus.h"
 #include "core/schedule.h"
+#include "cpu/cpu6.h"
+#include "debugger/breakpoints.h"
+#include "memory/memory.h"
 #include "persistence/config.h"
 #include "persistence/error.h"
 
@@ -24,7 +28,11 @@ public:
 VM6::VM6(EL6* el, int clock) : clock(clock), el(el) {}
 
 VM6::~VM6() {
+    delete bp;
     delete frame_clock_;
+    delete cpu;
+    delete mem;
+    delete intr;
     delete subbus;
     delete iobus;
     delete sche;
@@ -52,20 +60,57 @@ bool VM6::InitCommon(CFG6* cfg) {
     sche = new cSche(ScaledClock(clock, cfg->GetOverClock()));
     iobus = new PortBus6();
     subbus = new PortBus6();
+    cpu = new CPU6(this);
+
+    bp = new BreakPoints();
+    bp->ClearHit();
+
     if (!iobus->Init(256) || !subbus->Init(10)) return false;
+
+    intr->Reset();
+    cpu->Reset();
+
+    if (!mem->Init(cfg->GetRomPath(), cfg->GetCheckCRC(), cfg->GetUseSoldier())) return false;
+    if (cfg->GetRomPatch()) mem->Patch();
+    const std::string ext_rom = cfg->GetExtRomFile();
+    if (!ext_rom.empty() && !mem->MountExtRom(ext_rom)) return false;
 
     frame_clock_ = new FrameClock6(this);
     if (!frame_clock_->Init()) return false;
     return true;
 }
 
-void VM6::Reset() {}
-
-int VM6::Exec() {
-    // No CPU yet: time passes as if NOPs ran.
-    return 4;
+void VM6::Reset() {
+    cpu->Reset();
+    intr->Reset();
+    mem->Reset();
 }
 
-bool VM60::Init(CFG6* cfg) { return InitCommon(cfg); }
-bool VM62::Init(CFG6* cfg) { return InitCommon(cfg); }
-bool VM66::Init(CFG6* cfg) { return InitCommon(cfg); }
+int VM6::Exec() { return cpu->Exec(); }
+
+bool VM60::Init(CFG6* cfg) {
+    intr = new INT60(this, MakeDeviceID("INTR"));
+    mem = new MEM60(MakeDeviceID("MEM1"), cfg->GetUseExtRam());
+    if (!InitCommon(cfg)) return false;
+
+    if (!iobus->Connect(intr->PortDevice(), INT60::c_ports)) return false;
+    if (cfg->GetUseSoldier()) return iobus->Connect(mem->PortDevice(), MEM6::c_soldier);
+    return true;
+}
+
+bool VM62::InitMk2(CFG6* cfg, bool is6601) {
+    intr = new INT62(this, MakeDeviceID("INTR"));
+    if (is6601)
+        mem = new MEM66(MakeDeviceID("MEM1"), cfg->GetUseExtRam());
+    else
+        mem = new MEM62(MakeDeviceID("MEM1"), cfg->GetUseExtRam());
+    if (!InitCommon(cfg)) return false;
+
+    if (!iobus->Connect(intr->PortDevice(), INT62::c_ports)) return false;
+    if (!iobus->Connect(mem->PortDevice(), MEM62::c_ports)) return false;
+    if (cfg->GetUseSoldier()) return iobus->Connect(mem->PortDevice(), MEM6::c_soldier);
+    return true;
+}
+
+bool VM62::Init(CFG6* cfg) { return InitMk2(cfg, false); }
+bool VM66::Init(CFG6* cfg) { return InitMk2(cfg, true); }

@@ -7,8 +7,10 @@ class EL6;
 class CFG6;
 class cSche;
 class PortBus6;
-class P6DEVICE;
 class CPU6;
+class INT6;
+class MEM6;
+class BreakPoints;
 class FrameClock6;
 
 class VM6 {
@@ -27,6 +29,8 @@ public:
     int GetClock() const { return clock; }
     // The scheduler's clock: clock x OverClock / 100, computed without overflow.
     static int ScaledClock(int clock, int overclock);
+    // True while the video device holds the bus.
+    bool IsBusRequest() const { return false; }
 
     const int clock;
     EL6* const el;
@@ -34,10 +38,13 @@ public:
     cSche* sche = nullptr;
     PortBus6* iobus = nullptr;
     PortBus6* subbus = nullptr;
+    INT6* intr = nullptr;
     CPU6* cpu = nullptr;
+    MEM6* mem = nullptr;
+    BreakPoints* bp = nullptr;
 
 protected:
-    // The part of Init shared by every model.
+    // The part of Init shared by every model; the model's own devices exist already.
     bool InitCommon(CFG6* cfg);
 
 private:
@@ -55,11 +62,15 @@ class VM62 : public VM6 {
 public:
     explicit VM62(EL6* el) : VM6(el, 4000000) {}
     bool Init(CFG6* cfg) override;
+
+protected:
+    // Builds a mkII-family machine: the PC-6601 differs only in its memory device.
+    bool InitMk2(CFG6* cfg, bool is6601);
 };
 
-class VM66 : public VM6 {
+class VM66 : public VM62 {
 public:
-    explicit VM66(EL6* el) : VM6(el, 4000000) {}
+    explicit VM66(EL6* el) : VM62(el) {}
     bool Init(CFG6* cfg) override;
 };
 

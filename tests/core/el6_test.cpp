@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "../persistence/test_util.h"
+#include "romset_fixture.h"
 #include "core/el6.h"
 #include "core/headlesshost.h"
 #include "core/pathutil.h"
@@ -24,6 +25,8 @@ protected:
         SetApplicationFolder(dir.path());
         ASSERT_TRUE(CreateWorkFolders());
         ASSERT_TRUE(cfg.Init());
+        romset::WriteAllSets(cfg.GetRomPath());
+        cfg.SetCheckCRC(false);
     }
 
     HostEvent Key(int type, int key, int mod = 0) {
@@ -52,6 +55,19 @@ TEST_F(EL6Test, BuildsTheMachineOfTheModel) {
         EXPECT_EQ(el.Machine()->GetClock(), c.clock) << c.model;
         EXPECT_EQ(Error::GetError(), Error::ErrNone);
     }
+}
+
+TEST_F(EL6Test, RomImageErrorsFailInit) {
+    cfg.SetCheckCRC(true);  // the test images are not the real ones
+    EL6 crc(&host);
+    EXPECT_FALSE(crc.Init(&cfg));
+    EXPECT_EQ(Error::GetError(), Error::ErrRomCrc);
+
+    cfg.SetRomPath(dir.path() + "elsewhere");
+    EL6 missing(&host);
+    EXPECT_FALSE(missing.Init(&cfg));
+    EXPECT_EQ(Error::GetError(), Error::ErrRomMissing);
+    Error::SetError(Error::ErrNone);
 }
 
 TEST_F(EL6Test, OverClockScalesTheSchedulerWithoutOverflow) {

@@ -1,0 +1,145 @@
+// Interrupt controller: the main CPU's maskable interrupt requests and the periodic timer.
+#pragma once
+
+#include <functional>
+
+#include "core/device.h"
+#include "core/iobus.h"
+#include "persistence/doko.h"
+
+class INT6 : public P6DEVICE, public IDoko {
+public:
+    enum : int { EID_TIMER = 1 };  // timer event in the machine's scheduler
+    enum : DWORD {
+        IREQ_TIMER = 0x08,
+        IREQ_8049 = 0x1000,  // the sub-CPU's request; its vector is on the 8255's port A
+    };
+    static constexpr int TimerUnit = 2048;  // clocks per timer count step
+
+    // Reads the parallel interface's port A as the main CPU would (with the handshake side
+    // effects); gives the sub-CPU's interrupt vector.
+    using PortAReader = std::function<BYTE()>;
+
+    // vm: the machine whose scheduler runs the timer (vm->sche); id: "INTR".
+    INT6(VM6* vm, DeviceID id);
+    ~INT6() override;
+
+    // EID_TIMER: raises the timer request.
+    void EventCallback(int id, int clock) override;
+    // The device that carries the port handlers, for IOBus::Connect.
+    virtual Device* PortDevice() = 0;
+    // Whether a timer request may be delivered (INT62: both enables).
+    virtual bool IsTimerIntrEnable() const { return TimerIntrEnable; }
+    // Reset values; (re)starts the timer with the period of the reset count.
+    virtual void Reset() = 0;
+    // Section "INTR" with the timer's event record.
+    bool DokoSave(cIni* ini) override;
+    bool DokoLoad(cIni* ini) override;
+
+    void ReqIntr(DWORD bits) { IntrFlag |= bits; }
+    void CancelIntr(DWORD bits) { IntrFlag &= ~bits; }
+    // Called by the CPU when it can accept an interrupt: the vector (bit 0 cleared) of the
+    // request taken, timer first, or -1 when none is deliverable.
+    int IntrCheck();
+
+    // Until the parallel interface is wired the sub-CPU's vector reads as FFH.
+    void SetPortAReader(PortAReader reader) { port_a_ = std::move(reader); }
+
+    DWORD GetIntrFlag() const { return IntrFlag; }
+    bool GetTimerIntrEnable() const { return TimerIntrEnable; }
+    BYTE GetTimerAddr() const { return TimerAddr; }
+    BYTE GetTimerCntUp() const { return TimerCntUp; }
+    int GetTimerPeriod() const { return (TimerCntUp + 1) * TimerUnit; }
+
+    // Port B0H (B0H-BFH on the PC-6001): bit 0 = 0 enables the timer interrupt.
+    void OutB0(int port, BYTE data);
+
+protected:
+    // Adds the timer event anew with the current count's period (the countdown restarts).
+    // A full scheduler table leaves it absent.
+    void StartTimer();
+    // The common reset values.
+    void ResetCommon();
+    // INT62 writes and reads its own keys ahead of the common ones; Load checks and keeps
+    // them aside, Commit applies them.
+    virtual bool SaveModelKeys(cIni*) { return true; }
+    virtual bool LoadModelKeys(cIni*) { return true; }
+    virtual void CommitModelKeys() {}
+
+    DWORD IntrFlag = 0;
+    bool TimerIntrEnable = false;
+    BYTE TimerAddr = 0x06;
+    BYTE TimerCntUp = 3;
+
+private:
+    PortAReader port_a_;
+};
+
+// PC-6001.
+class INT60 : public INT6, public Device {
+public:
+    INT60(VM6* vm, DeviceID id);
+    void Reset() override;
+
+    // Out 0: B0H.
+    const PortDescriptor* GetDescriptor() const override { return &descriptor; }
+    Device* PortDevice() override { return this; }
+    // B0H-BFH out.
+    static const IOBus::Connector c_ports[];
+
+private:
+    static const OutFuncPtr outdef[];
+    static const PortDescriptor descriptor;
+};
+
+// PC-6001mkII and PC-6601: adds the interrupt control ports F3H-F7H.
+class INT62 : public INT6, public Device {
+public:
+    INT62(VM6* vm, DeviceID id);
+    void Reset() override;
+    bool IsTimerIntrEnable() const override { return TimerIntrEnable && TimerIntrEnable2; }
+
+    void OutF3(int port, BYTE data);
+    void OutF4(int port, BYTE data);
+    void OutF5(int port, BYTE data);
+    void OutF6(int port, BYTE data);  // timer count; restarts the timer
+    void OutF7(int port, BYTE data);  // timer vector
+    BYTE InF3(int port);
+    BYTE InF4(int port);
+    BYTE InF5(int port);
+    BYTE InF6(int port);
+    BYTE InF7(int port);
+
+    // Out: 0 B0H, 1 F3H, 2 F4H, 3 F5H, 4 F6H, 5 F7H; in: 0 F3H, 1 F4H, 2 F5H, 3 F6H, 4 F7H.
+    const PortDescriptor* GetDescriptor() const override { return &descriptor; }
+    Device* PortDevice() override { return this; }
+    // B0H out; F3H-F7H in and out.
+    static const IOBus::Connector c_ports[];
+
+    bool GetTimerIntrEnable2() const { return TimerIntrEnable2; }
+    BYTE GetInt1Addr() const { return Int1Addr; }
+    BYTE GetInt2Addr() const { return Int2Addr; }
+
+protected:
+    bool SaveModelKeys(cIni* ini) override;
+    bool LoadModelKeys(cIni* ini) override;
+    void CommitModelKeys() override;
+
+private:
+    bool TimerIntrEnable2 = false;
+    bool Int1IntrEnable = true;
+    bool Int2IntrEnable = false;
+    bool Int1AddrOutput = false;
+    bool Int2AddrOutput = false;
+    BYTE Int1Addr = 0;
+    BYTE Int2Addr = 0;
+
+    struct Pending {
+        bool timer2, int1, int2, addr1, addr2;
+        int vec1, vec2;
+    } pending_{};
+
+    static const InFuncPtr indef[];
+    static const OutFuncPtr outdef[];
+    static const PortDescriptor descriptor;
+};

@@ -1,0 +1,237 @@
+#include "memory/mem62.h"
+
+#include <cstdio>
+
+#include "memory/dokovalue.h"
+#include "persistence/ini.h"
+
+const RomInfo MEM62::rom_set[] = {
+    {"BASICROM.62", 0x8000, 0x950AC401, 0xFF},
+    {"CGROM60.62", 0x2000, 0x81EB5D95, 0xFF},
+    {"CGROM60m.62", 0x2000, 0x3CE48C33, 0xFF},
+    {"KANJIROM.62", 0x8000, 0x20C8F3EB, 0xFF},
+    {"VOICEROM.62", 0x4000, 0x49B4F917, 0xFF},
+    {nullptr, 0x10000, 0, 0x00},
+};
+
+const RomInfo MEM66::rom_set[] = {
+    {"BASICROM.66", 0x8000, 0xC0B01772, 0xFF},
+    {"CGROM60.66", 0x2000, 0xD2434F29, 0xFF},
+    {"CGROM66.66", 0x2000, 0x3CE48C33, 0xFF},
+    {"KANJIROM.66", 0x8000, 0x20C8F3EB, 0xFF},
+    {"VOICEROM.66", 0x4000, 0x91D078C1, 0xFF},
+    {nullptr, 0x10000, 0, 0x00},
+};
+
+const Device::InFuncPtr MEM62::indef[] = {
+    InPort<&MEM62::InF0>,
+    InPort<&MEM62::InF1>,
+    InPort<&MEM62::InF2>,
+    InPort<&MEM62::InF3>,
+};
+const Device::OutFuncPtr MEM62::outdef[] = {
+    OutPortOf<MEM62, &MEM6::Out7F>,
+    OutPort<&MEM62::OutC1>,
+    OutPort<&MEM62::OutC2>,
+    OutPort<&MEM62::OutC3>,
+    OutPort<&MEM62::OutF0>,
+    OutPort<&MEM62::OutF1>,
+    OutPort<&MEM62::OutF2>,
+    OutPort<&MEM62::OutF3>,
+    OutPort<&MEM62::OutF8>,
+};
+const PortDescriptor MEM62::descriptor = {indef, outdef};
+
+const IOBus::Connector MEM62::c_ports[] = {
+    {0xC1, IOBus::portout, 1}, {0xC2, IOBus::portout, 2}, {0xC3, IOBus::portout, 3},
+    {0xF0, IOBus::portout, 4}, {0xF1, IOBus::portout, 5}, {0xF2, IOBus::portout, 6},
+    {0xF3, IOBus::portout, 7}, {0xF8, IOBus::portout, 8}, {0xF0, IOBus::portin, 0},
+    {0xF1, IOBus::portin, 1},  {0xF2, IOBus::portin, 2},  {0xF3, IOBus::portin, 3},
+    {0, IOBus::portend, 0},
+};
+
+MEM62::MEM62(DeviceID id, bool use_ext_ram) : MEM6(use_ext_ram), Device(id) {}
+
+MEM62::~MEM62() = default;
+
+bool MEM62::Init(const std::string& rom_path, bool check_crc, bool use_soldier) {
+    if (!InitCommon(check_crc, use_soldier)) return false;
+    std::vector<BYTE>* const buffers[rom_set_count] = {&BasicRom, &CGRom1, &CGRom2, &KanjiRom, &VoiceRom, &IntRam};
+    if (!LoadRomSet(RomSet(), buffers, rom_set_count, rom_path)) return false;
+
+    for (int i = 0; i < 4; i++) {
+        RomB[static_cast<size_t>(RB_MAIN0 + i)].Set("MainRom" + std::to_string(i), BasicRom.data() + i * 0x2000, 1, 1);
+        RomB[static_cast<size_t>(RB_KANJI0 + i)].Set("KanjRom" + std::to_string(i), KanjiRom.data() + i * 0x2000, 1,
+                                                     1);
+    }
+    RomB[RB_CG1].Set("CGRom1", CGRom1.data(), 1, 1);
+    RomB[RB_CG2].Set("CGRom2", CGRom2.data(), 1, 1);
+    RomB[RB_VOICE0].Set("VoicRom0", VoiceRom.data(), 1, 1);
+    RomB[RB_VOICE0 + 1].Set("VoicRom1", VoiceRom.data() + 0x2000, 1, 1);
+    for (int i = 0; i < 8; i++)
+        RamB[static_cast<size_t>(AB_INT0 + i)].Set("IntRam" + std::to_string(i), IntRam.data() + i * 0x2000, 0, 0);
+
+    // Power-on pattern: in each 256-byte row, 00H/FFH alternate in the first half and
+    // FFH/00H in the second.
+    for (size_t i = 0; i < 0x10000; i++) IntRam[i] = (((i ^ (i >> 7)) & 1) != 0) ? 0xFF : 0x00;
+    Reset();
+    return true;
+}
+
+void MEM62::Reset() {
+    if (UseSoldier) SetSolBank(0);
+    CGBank = false;
+    Rf0 = 0x71;
+    Rf1 = 0xDD;
+    Rf2 = 0x50;
+    SetMemBlockR();
+    SetMemBlockW();
+}
+
+void MEM62::AreaRead(int area, int code, MemBlock*& lo, MemBlock*& hi) {
+    MemBlock* const mlo = &RomB[static_cast<size_t>(RB_MAIN0 + ((area & 1) ? 2 : 0))];
+    MemBlock* const mhi = mlo + 1;
+    const int vbase = kj_rom ? (kj_LR ? RB_KANJI0 + 2 : RB_KANJI0) : RB_VOICE0;
+    MemBlock* const vlo = &RomB[static_cast<size_t>(vbase)];
+    MemBlock* const vhi = vlo + 1;
+    MemBlock* const e0 = Ext0();
+    MemBlock* const e1 = Ext1();
+    switch (code & 0x0F) {
+    case 0x1: lo = mlo, hi = mhi; break;
+    case 0x2: lo = vlo, hi = vhi; break;
+    case 0x3: lo = e1, hi = e1; break;
+    case 0x4: lo = e0, hi = e0; break;
+    case 0x5: lo = vlo, hi = mhi; break;
+    case 0x6: lo = mlo, hi = vhi; break;
+    case 0x7: lo = e0, hi = e1; break;
+    case 0x8: lo = e1, hi = e0; break;
+    case 0x9: lo = e1, hi = mhi; break;
+    case 0xA: lo = mlo, hi = e1; break;
+    case 0xB: lo = e0, hi = vhi; break;
+    case 0xC: lo = vlo, hi = e0; break;
+    case 0xD:
+        lo = &RamB[static_cast<size_t>(AB_INT0 + 2 * area)];
+        hi = &RamB[static_cast<size_t>(AB_INT0 + 2 * area + 1)];
+        break;
+    case 0xE:
+        lo = ExtRamOrDiscard(2 * area);
+        hi = ExtRamOrDiscard(2 * area + 1);
+        break;
+    default: lo = hi = EmptyRomBlock(); break;
+    }
+}
+
+void MEM62::SetMemBlockR() {
+    const int codes[4] = {Rf0 & 0x0F, Rf0 >> 4, Rf1 & 0x0F, Rf1 >> 4};
+    for (int area = 0; area < 4; area++) AreaRead(area, codes[area], rmap[2 * area], rmap[2 * area + 1]);
+    if (UseSoldier && (codes[1] == 0x3 || codes[1] == 0x7 || codes[1] == 0xA)) rmap[3] = &RamB[AB_SOLRAM];
+    if (CGBank) rmap[CGPage & 3] = cgrom ? &RomB[RB_CG1] : &RomB[RB_CG2];
+}
+
+void MEM62::SetMemBlockW() {
+    for (int area = 0; area < 4; area++) {
+        MemBlock*& lo = wmap[2 * area];
+        MemBlock*& hi = wmap[2 * area + 1];
+        switch ((Rf2 >> (2 * area)) & 3) {
+        case 0: lo = hi = Discard(); break;
+        case 2:
+            lo = ExtRamOrDiscard(2 * area);
+            hi = ExtRamOrDiscard(2 * area + 1);
+            break;
+        default:
+            lo = &RamB[static_cast<size_t>(AB_INT0 + 2 * area)];
+            hi = &RamB[static_cast<size_t>(AB_INT0 + 2 * area + 1)];
+            break;
+        }
+    }
+    if (UseSoldier && ((Rf2 >> 2) & 3) != 0) wmap[3] = &RamB[AB_SOLRAM];
+}
+
+void MEM62::SetCGBank(bool on) {
+    CGBank = on;
+    SetMemBlockR();
+}
+
+BYTE MEM62::ReadCGrom2(WORD addr) const { return CGRom2[addr & 0x1FFF]; }
+
+// The new choice shows at the next rebuild of the read map.
+void MEM62::OutC1(int, BYTE data) { cgrom = (data & 0x02) != 0; }
+
+void MEM62::OutC2(int, BYTE data) {
+    kj_rom = (data & 0x01) != 0;
+    kj_LR = (data & 0x02) != 0;
+    SetMemBlockR();
+}
+
+void MEM62::OutC3(int, BYTE) {}
+
+void MEM62::OutF0(int, BYTE data) {
+    Rf0 = data;
+    SetMemBlockR();
+}
+
+void MEM62::OutF1(int, BYTE data) {
+    Rf1 = data;
+    SetMemBlockR();
+}
+
+void MEM62::OutF2(int, BYTE data) {
+    Rf2 = data;
+    SetMemBlockW();
+}
+
+void MEM62::OutF3(int, BYTE data) {
+    M1Wait = (data >> 7) & 1;
+    const int rom = (data >> 6) & 1;
+    for (int i : {0, 2, 3, 4, 5, 6, 7, 14, 15, 16, 17, 18, 19}) RomB[static_cast<size_t>(i)].SetWait(rom, rom);
+    const int ram = (data >> 5) & 1;
+    RomB[RB_DISCARD].SetWait(ram, ram);
+    for (MemBlock& b : RamB) b.SetWait(ram, ram);
+}
+
+void MEM62::OutF8(int, BYTE data) {
+    const int cg = (data & 0x80) ? 0 : 1;
+    RomB[RB_CG1].SetWait(cg, cg);
+    RomB[RB_CG2].SetWait(cg, cg);
+    CGPage = data & 0x03;
+    SetMemBlockR();
+}
+
+BYTE MEM62::InF0(int) { return Rf0; }
+BYTE MEM62::InF1(int) { return Rf1; }
+BYTE MEM62::InF2(int) { return Rf2; }
+
+BYTE MEM62::InF3(int) {
+    return static_cast<BYTE>((M1Wait ? 0x80 : 0) | (RomB[RB_EMPTY].GetWait() ? 0x40 : 0) |
+                             (RomB[RB_DISCARD].GetWait() ? 0x20 : 0) | 0x1F);
+}
+
+bool MEM62::SaveModelKeys(cIni* ini) {
+    const char* S = memdoko::Section;
+    auto flag = [&](const char* key, bool v) { return PutEntry(ini, S, nullptr, key, "%s", v ? "Yes" : "No"); };
+    return flag("cgrom", cgrom) && flag("kj_rom", kj_rom) && flag("kj_LR", kj_LR) &&
+           PutEntry(ini, S, nullptr, "Rf0", "0x%02X", Rf0) && PutEntry(ini, S, nullptr, "Rf1", "0x%02X", Rf1) &&
+           PutEntry(ini, S, nullptr, "Rf2", "0x%02X", Rf2);
+}
+
+bool MEM62::LoadModelKeys(cIni* ini) {
+    const char* S = memdoko::Section;
+    Pending p{cgrom, kj_rom, kj_LR, Rf0, Rf1, Rf2};
+    ini->GetBool(S, "cgrom", p.cgrom, p.cgrom);
+    ini->GetBool(S, "kj_rom", p.kj_rom, p.kj_rom);
+    ini->GetBool(S, "kj_LR", p.kj_LR, p.kj_LR);
+    if (!memdoko::GetRangedInt(ini, "Rf0", p.rf0, 0, 0xFF) || !memdoko::GetRangedInt(ini, "Rf1", p.rf1, 0, 0xFF) ||
+        !memdoko::GetRangedInt(ini, "Rf2", p.rf2, 0, 0xFF))
+        return false;
+    pending_ = p;
+    return true;
+}
+
+void MEM62::CommitModelKeys() {
+    cgrom = pending_.cgrom;
+    kj_rom = pending_.kj_rom;
+    kj_LR = pending_.kj_LR;
+    Rf0 = static_cast<BYTE>(pending_.rf0);
+    Rf1 = static_cast<BYTE>(pending_.rf1);
+    Rf2 = static_cast<BYTE>(pending_.rf2);
+}

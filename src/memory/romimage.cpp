@@ -1,0 +1,82 @@
+#include "memory/romimage.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+#include "core/pathutil.h"
+#include "memory/memblock.h"
+#include "persistence/error.h"
+
+DWORD RomCrc32(const BYTE* data, size_t size) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    // zlib takes the length as uInt; feed large buffers in pieces.
+    while (size > 0) {
+        const uInt n = static_cast<uInt>(std::min<size_t>(size, 1u << 30));
+        crc = crc32(crc, data, n);
+        data += n;
+        size -= n;
+    }
+    return static_cast<DWORD>(crc);
+}
+
+std::string FindRomFile(const std::string& folder, const std::string& name) {
+    std::string dir = folder;
+    AddTrailingDelimiter(dir);
+    const std::string exact = dir + name;
+    std::error_code ec;
+    if (std::filesystem::exists(ToHostEncoding(exact), ec)) return exact;
+
+    std::filesystem::directory_iterator it(ToHostEncoding(dir), ec);
+    if (ec) return {};
+    for (const auto& entry : it) {
+        const std::string entry_name = entry.path().filename().string();
+        if (StrCmpNoCase(entry_name.c_str(), name.c_str()) == 0) return dir + entry_name;
+    }
+    return {};
+}
+
+bool LoadRomImage(std::vector<BYTE>& buf, const RomInfo& info, const std::string& folder, bool check_crc) {
+    buf.clear();
+    try {
+        buf.assign(std::max<size_t>(info.size, MemBlock::Size), 0);
+    } catch (const std::bad_alloc&) {
+        buf = std::vector<BYTE>();
+        Error::SetError(Error::ErrMemory);
+        return false;
+    } catch (const std::length_error&) {
+        buf = std::vector<BYTE>();
+        Error::SetError(Error::ErrMemory);
+        return false;
+    }
+    std::fill_n(buf.begin(), info.size, info.fill);
+    if (!info.file) return true;
+
+    Error::Errno err = Error::ErrNone;
+    const std::string path = FindRomFile(folder, info.file);
+    FILE* fp = path.empty() ? nullptr : std::fopen(ToHostEncoding(path).c_str(), "rb");
+    if (fp) {
+        const size_t got = std::fread(buf.data(), 1, info.size, fp);
+        std::fclose(fp);
+        if (got < info.size)
+            err = Error::ErrRomSize;
+        else if (check_crc && info.crc && RomCrc32(buf.data(), info.size) != info.crc)
+            err = Error::ErrRomCrc;
+    } else if (info.crc) {
+        err = Error::ErrRomMissing;
+    } else {
+        // An optional image may be absent: the filled buffer stands in for it.
+        return true;
+    }
+
+    if (err != Error::ErrNone) {
+        Error::SetError(err);
+        buf = std::vector<BYTE>();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,39 @@
+// A complete ROM set of each model in a test folder: the BASIC ROM starts with a given
+// program, everything else is zero. Its CRCs are not the real ones, so machines built
+// from it run with the CRC check off.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "memory/memory.h"
+
+namespace romset {
+
+inline void WriteImage(const std::string& path, std::vector<uint8_t> data) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    ASSERT_TRUE(f.good()) << path;
+}
+
+inline void WriteSet(const std::string& folder, const RomInfo* set, int count, const std::vector<uint8_t>& program) {
+    for (int i = 0; i < count; ++i) {
+        if (!set[i].file) continue;
+        std::vector<uint8_t> data(set[i].size, 0);
+        if (std::string(set[i].file).rfind("BASICROM", 0) == 0)
+            std::copy(program.begin(), program.begin() + std::min(program.size(), data.size()), data.begin());
+        WriteImage(folder + "/" + set[i].file, std::move(data));
+    }
+}
+
+// Writes the ROM sets of the PC-6001, the PC-6001mkII and the PC-6601 into folder.
+inline void WriteAllSets(const std::string& folder, const std::vector<uint8_t>& program = {}) {
+    WriteSet(folder, MEM60::rom_set, MEM60::rom_set_count, program);
+    WriteSet(folder, MEM62::rom_set, MEM62::rom_set_count, program);
+    WriteSet(folder, MEM66::rom_set, MEM66::rom_set_count, program);
+}
+
+}  // namespace romset

@@ -1,0 +1,155 @@
+// harunoki-run: builds the machine of a model through the emulation layer, without
+// window, sound device or pacing, and runs it for a number of frames as fast as it can.
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/el6.h"
+#include "core/headlesshost.h"
+#include "core/pathutil.h"
+#include "core/vm6.h"
+#include "core/schedule.h"
+#include "memory/mem6.h"
+#include "persistence/config.h"
+#include "persistence/error.h"
+
+namespace {
+
+struct Options {
+    int model = 60;
+    std::string rom_dir;
+    bool check_crc = true;
+    long frames = -1;
+    std::string snapshot;
+    std::string dump_memory;
+};
+
+void Usage() {
+    std::fprintf(stderr,
+                 "usage: harunoki-run --model 60|62|66 --rom-dir DIR [--no-crc] --frames N\n"
+                 "                    [--snapshot FILE.png] [--dump-memory FILE]\n");
+}
+
+bool ParseInt(const char* text, long min, long max, long& out) {
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (!*text || *end || v < min || v > max) return false;
+    out = v;
+    return true;
+}
+
+bool Parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](const char*& v) {
+            if (i + 1 >= argc) return false;
+            v = argv[++i];
+            return true;
+        };
+        const char* v = nullptr;
+        long n = 0;
+        if (a == "--model" && value(v) && ParseInt(v, 0, 99, n) && (n == 60 || n == 62 || n == 66)) {
+            o.model = static_cast<int>(n);
+        } else if (a == "--rom-dir" && value(v)) {
+            o.rom_dir = v;
+        } else if (a == "--no-crc") {
+            o.check_crc = false;
+        } else if (a == "--frames" && value(v) && ParseInt(v, 0, 100000000, n)) {
+            o.frames = n;
+        } else if (a == "--snapshot" && value(v)) {
+            o.snapshot = v;
+        } else if (a == "--dump-memory" && value(v)) {
+            o.dump_memory = v;
+        } else {
+            std::fprintf(stderr, "harunoki-run: bad argument: %s\n", a.c_str());
+            return false;
+        }
+    }
+    if (o.rom_dir.empty() || o.frames < 0) {
+        std::fprintf(stderr, "harunoki-run: --rom-dir and --frames are needed\n");
+        return false;
+    }
+    return true;
+}
+
+// The settings live in a folder of their own, removed at the end, so that a run never
+// touches the user's files.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "harunoki-run-XXXXXX").string();
+        if (mkdtemp(tmpl.data())) path_ = tmpl + "/";
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+bool DumpMemory(VM6* vm, const std::string& path) {
+    std::string bytes(0x10000, '\0');
+    for (int a = 0; a < 0x10000; ++a) bytes[a] = static_cast<char>(vm->mem->Read(static_cast<WORD>(a)));
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return f.good();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!Parse(argc, argv, o)) {
+        Usage();
+        return 2;
+    }
+    ScratchFolder scratch;
+    if (scratch.path().empty()) {
+        std::fprintf(stderr, "harunoki-run: cannot create a temporary folder\n");
+        return 1;
+    }
+    SetApplicationFolder(scratch.path());
+    CFG6 cfg;
+    if (!cfg.Init()) {
+        std::fprintf(stderr, "harunoki-run: %s\n", Error::GetErrorText());
+        return 1;
+    }
+    cfg.SetModel(o.model);
+    cfg.SetRomPath(o.rom_dir);
+    cfg.SetCheckCRC(o.check_crc);
+    cfg.SetSaveQuit(false);
+
+    HeadlessHost host;
+    EL6 el(&host);
+    if (!el.Init(&cfg)) {
+        std::fprintf(stderr, "harunoki-run: %s\n", Error::GetErrorText());
+        return 1;
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    int64_t clocks = 0;
+    for (long f = 0; f < o.frames; ++f) clocks += el.RunFrame();
+    const double host_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double emulated_s = double(clocks) / el.Machine()->sche->GetMasterClock();
+
+    int status = 0;
+    if (!o.dump_memory.empty() && !DumpMemory(el.Machine(), o.dump_memory)) {
+        std::fprintf(stderr, "harunoki-run: cannot write %s\n", o.dump_memory.c_str());
+        status = 1;
+    }
+    if (!o.snapshot.empty()) {
+        std::fprintf(stderr, "harunoki-run: snapshots need the screen output\n");
+        status = 1;
+    }
+    std::printf("harunoki-run: %ld frames, %.2f s emulated in %.2f s = %.2fx real time\n", o.frames, emulated_s,
+                host_s, host_s > 0 ? emulated_s / host_s : 0.0);
+    return status;
+}
