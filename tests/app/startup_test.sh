@@ -33,12 +33,17 @@ HARUNOKI_TEST_ANSWERS=no "$work/harunoki" 2>/dev/null
 grep -q "^FrameSkip.*= 2" "$ini" || fail "hand-edited value lost"
 grep -q "^; my own note" "$ini" || fail "hand-written comment lost"
 
-# 3. With a ROM image present the machine runs; a second instance ends at once with 0.
-touch "$work/rom/BASICROM.60"
-HARUNOKI_TEST_ANSWERS= "$work/harunoki" 2>"$work/err3.txt" &
+# 3. With ROM images of the right sizes but not the real ones, the CRC question comes;
+#    "Yes" turns the check off for good and the machine runs. A second instance ends at
+#    once with status 0.
+head -c 16384 /dev/zero > "$work/rom/BASICROM.60"
+head -c 4096 /dev/zero > "$work/rom/CGROM60.60"
+HARUNOKI_TEST_ANSWERS=yes "$work/harunoki" 2>"$work/err3.txt" &
 first=$!
 sleep 2
 kill -0 $first 2>/dev/null || fail "first instance did not keep running: $(cat "$work/err3.txt")"
+grep -q "HARUNOKI-MESSAGE: Error: ROMイメージのCRCが不正です。" "$work/err3.txt" || fail "no CRC question"
+grep -q "^CheckCRC.*= No" "$ini" || fail "CheckCRC not saved as No"
 timeout 10 "$work/harunoki" 2>/dev/null
 status=$?
 [[ $status -eq 0 ]] || fail "second instance exit status $status (want 0)"
