@@ -6,6 +6,8 @@
 #include "core/schedule.h"
 #include "core/sch6.h"
 #include "core/vm6.h"
+#include "cpu/cpu6.h"
+#include "debugger/breakpoints.h"
 #include "peripherals/keycodes.h"
 #include "persistence/config.h"
 #include "persistence/error.h"
@@ -93,8 +95,32 @@ void EL6::Stop() {
 void EL6::Run(void*) {
     if (cfg_->IsMonitorMode())
         RunMonitorLoop();
+    else if (vm_->bp->AnySet())
+        RunBreakpointLoop();
     else
         RunMainLoop();
+}
+
+void EL6::RunBreakpointLoop() {
+    cSche* sche = vm_->sche;
+    BreakPoints* bp = vm_->bp;
+    while (!IsCancelRequested()) {
+        ApplyPendingActions();
+        int clocks = vm_->Exec();
+        sche->Update(clocks);
+        sch_->CountClocks(clocks);
+        if (sche->IsVSYNC()) {
+            FeedSound(0);
+            if (sch_->TakeTick()) DrawFrame();
+            FrameWait();
+        }
+        const WORD pc = vm_->cpu->GetPC();
+        if (bp->Check(BreakPoints::BP_PC, pc, 0, 0) || bp->IsRequested()) {
+            RequestCancel();
+            bp->ClearRequest();
+            host_->PushEvent(EventDebugBreak, pc);
+        }
+    }
 }
 
 void EL6::RunMonitorLoop() {
@@ -170,6 +196,7 @@ bool EL6::StartReplay(const std::string&) {
 bool EL6::ToggleMonitorMode() {
     Stop();
     cfg_->SetMonitorMode(!cfg_->IsMonitorMode());
+    vm_->bp->ClearHit();
     Start();
     return cfg_->IsMonitorMode();
 }
@@ -245,6 +272,10 @@ int EL6::RunEventLoop() {
             return 2;
         case EventReplayRestart:
             return 3;
+        case EventDebugBreak:
+            // The monitor reports the break here when it lands.
+            ToggleMonitorMode();
+            break;
         case EventFpsUpdate: {
             char caption[256];
             std::snprintf(caption, sizeof caption, "%s (%3d%%  %2d/%2d fps)", cfg_->GetCaption().c_str(),

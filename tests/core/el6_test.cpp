@@ -13,6 +13,8 @@
 #include "core/schedule.h"
 #include "core/sch6.h"
 #include "core/vm6.h"
+#include "cpu/cpu6.h"
+#include "debugger/breakpoints.h"
 #include "peripherals/keycodes.h"
 #include "persistence/config.h"
 #include "persistence/error.h"
@@ -153,6 +155,25 @@ TEST_F(EL6Test, F6TogglesMonitorMode) {
     EXPECT_TRUE(cfg.IsMonitorMode());
     el.HandleFunctionKey(K_F6, false, false);
     EXPECT_FALSE(cfg.IsMonitorMode());
+    el.Stop();
+}
+
+TEST_F(EL6Test, BreakpointStopsTheMachineAndEntersMonitorMode) {
+    EL6 el(&host);
+    ASSERT_TRUE(el.Init(&cfg));  // the ROM holds NOPs
+    el.Machine()->bp->SetKind(0, BreakPoints::BP_PC);
+    el.Machine()->bp->SetAddress(0, 0x0010);
+    ASSERT_TRUE(el.Start());
+    std::thread watcher([&] {
+        for (int i = 0; i < 500 && !cfg.IsMonitorMode(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        host.PushEvent(EventQuit);
+    });
+    EXPECT_EQ(el.RunEventLoop(), 0);
+    watcher.join();
+    EXPECT_TRUE(cfg.IsMonitorMode());
+    EXPECT_EQ(el.Machine()->cpu->GetPC(), 0x0010);  // stopped before the instruction there
+    EXPECT_FALSE(el.Machine()->bp->IsRequested());
     el.Stop();
 }
 
