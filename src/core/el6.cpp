@@ -12,8 +12,15 @@
 #include "persistence/config.h"
 #include "persistence/error.h"
 #include "video/colortable.h"
+#include "video/scr6.h"
+#include "video/vdg6.h"
 
 EL6::EL6(IHost* host) : host_(host) {}
+
+int EL6::ScanLineBrightness() const {
+    int brightness = cfg_->GetScanLineBr();
+    return brightness < 0 ? 0 : brightness > 100 ? 100 : brightness;
+}
 
 int EL6::FrameSkip() const {
     // A hand-edited value outside 0..5 must not divide by zero or stop drawing.
@@ -24,6 +31,7 @@ int EL6::FrameSkip() const {
 EL6::~EL6() {
     Stop();
     if (fps_timer_) host_->RemoveTimer(fps_timer_);
+    delete scr_;
     delete sch_;
     delete vm_;
 }
@@ -33,8 +41,7 @@ void EL6::BuildPalette() {
         const ColorRGB c = cfg_->GetColor(i);
         palette_[i] = {c.r, c.g, c.b, 0};
     }
-    int brightness = cfg_->GetScanLineBr();
-    brightness = brightness < 0 ? 0 : brightness > 100 ? 100 : brightness;
+    const int brightness = ScanLineBrightness();
     for (int i = 0; i < 128; ++i) {
         const PaletteEntry& c = palette_[i];
         palette_[128 + i] = {uint8_t(c.r * brightness / 100), uint8_t(c.g * brightness / 100),
@@ -52,10 +59,9 @@ bool EL6::Init(CFG6* cfg) {
 
         sch_ = new SCH6(VM6::ScaledClock(vm_->GetClock(), cfg_->GetOverClock()));
 
-        // The window; the screen output takes this over with the video device.
-        host_->SetWindowIcon(cfg_->GetModel());
-        host_->SetVideoMode(360, 230, cfg_->GetScrBpp(), cfg_->GetFullScreen());
-        host_->SetCaption(cfg_->GetCaption());
+        scr_ = new SCR6(host_, cfg_, vm_->vdg);
+        scr_->SetIcon(cfg_->GetModel());
+        if (!scr_->Init(cfg_->GetScrBpp(), ScanLineBrightness(), palette_.data())) return false;
 
         fps_timer_ = host_->AddTimer(1000, &EL6::FpsTimerCallback, this);
         if (!fps_timer_) return false;
@@ -144,21 +150,29 @@ int EL6::RunToVsync() {
 
 void EL6::RunMainLoop() {
     while (!IsCancelRequested()) {
-        EmulateFrame(false);
+        EmulateFrame();
         FrameWait();
     }
 }
 
-int EL6::EmulateFrame(bool draw_every_frame) {
+int EL6::EmulateFrame() {
     ApplyPendingActions();
     int clocks = RunToVsync();
     FeedSound(0);
-    if (draw_every_frame || sch_->TakeTick()) DrawFrame();
+    if (sch_->TakeTick()) DrawFrame();
     return clocks;
 }
 
-int EL6::RunFrame() {
-    int clocks = EmulateFrame(true);
+int EL6::RunFrame(bool present) {
+    ApplyPendingActions();
+    int clocks = RunToVsync();
+    FeedSound(0);
+    if (present) {
+        DrawFrame();
+    } else {
+        vm_->vdg->RenderFrame();
+        frames_drawn_.fetch_add(1);
+    }
     vm_->sche->ResetVSYNC();
     return clocks;
 }
@@ -170,12 +184,15 @@ void EL6::FrameWait() {
 
 void EL6::ApplyPendingActions() {
     if (reset_requested_.exchange(false)) vm_->Reset();
-    mode4_cycles_requested_.exchange(0);
-    snapshot_requested_.exchange(false);
+    for (int n = mode4_cycles_requested_.exchange(0); n > 0; --n)
+        vm_->vdg->SetMode4Color((vm_->vdg->GetMode4Color() + 1) % 5);
+    if (snapshot_requested_.exchange(false)) scr_->Snapshot(cfg_->GetImgPath());
 }
 
 bool EL6::DrawFrame() {
     if (++skip_counter_ <= FrameSkip()) return false;
+    vm_->vdg->RenderFrame();
+    scr_->Update();
     frames_drawn_.fetch_add(1);
     skip_counter_ = 0;
     return true;
@@ -197,6 +214,7 @@ bool EL6::ToggleMonitorMode() {
     Stop();
     cfg_->SetMonitorMode(!cfg_->IsMonitorMode());
     vm_->bp->ClearHit();
+    scr_->ResizeScreen();
     Start();
     return cfg_->IsMonitorMode();
 }
@@ -204,6 +222,7 @@ bool EL6::ToggleMonitorMode() {
 void EL6::FlipSetting(bool (CFG6::*get)() const, void (CFG6::*set)(bool)) {
     Stop();
     (cfg_->*set)(!(cfg_->*get)());
+    scr_->ResizeScreen();
     Start();
 }
 

@@ -13,6 +13,7 @@
 class CFG6;
 class VM6;
 class SCH6;
+class SCR6;
 
 class EL6 : public cThread {
 public:
@@ -31,9 +32,10 @@ public:
     // True when the key was consumed.
     bool HandleFunctionKey(int key, bool alt, bool meta);
 
-    // One emulated frame without waiting for the timing thread, every frame drawn: for
-    // headless runs while the layer is not started. Returns the clocks executed.
-    int RunFrame();
+    // One emulated frame without waiting for the timing thread, for headless runs while the
+    // layer is not started: the video device renders every frame; with present the screen
+    // output also converts and presents it. Returns the clocks executed.
+    int RunFrame(bool present);
 
     bool DrawFrame();
     void FeedSound(int samples);
@@ -46,6 +48,7 @@ public:
     VM6* Machine() const { return vm_; }
     CFG6* Config() const { return cfg_; }
     SCH6* Timing() const { return sch_; }
+    SCR6* Screen() const { return scr_; }
     IHost* Host() const { return host_; }
     const std::array<PaletteEntry, 256>& Palette() const { return palette_; }
 
@@ -59,7 +62,7 @@ private:
     void RunBreakpointLoop();
     void RunMainLoop();
     // One pass of the run loop up to the frame wait; the clocks executed.
-    int EmulateFrame(bool draw_every_frame);
+    int EmulateFrame();
     void FrameWait();
     // Actions asked for by the main thread while the machine runs; applied between frames.
     void ApplyPendingActions();
@@ -67,6 +70,7 @@ private:
     void FlipSetting(bool (CFG6::*get)() const, void (CFG6::*set)(bool));
     void BuildPalette();
     int FrameSkip() const;
+    int ScanLineBrightness() const;
     void ReportError();
     static uint32_t FpsTimerCallback(uint32_t interval, void* user);
 
@@ -74,6 +78,7 @@ private:
     CFG6* cfg_ = nullptr;
     VM6* vm_ = nullptr;
     SCH6* sch_ = nullptr;
+    SCR6* scr_ = nullptr;
     HostTimerId fps_timer_ = nullptr;
     std::array<PaletteEntry, 256> palette_{};
     std::atomic<int> frames_drawn_{0};

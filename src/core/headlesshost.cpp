@@ -122,9 +122,15 @@ bool HeadlessHost::RemoveTimer(HostTimerId id) {
     return true;
 }
 
-VSurface* HeadlessHost::SetVideoMode(int, int, int, bool) { return nullptr; }
+VSurface* HeadlessHost::SetVideoMode(int width, int height, int bpp, bool) {
+    return screen_.InitSurface(width, height, bpp) ? &screen_ : nullptr;
+}
 
-bool HeadlessHost::SetScreenPalette(const PaletteEntry*, int count) { return count > 0 && count <= 256; }
+bool HeadlessHost::SetScreenPalette(const PaletteEntry* colors, int count) {
+    return screen_.SetPalette(colors, count) && count <= 256;
+}
+
+void HeadlessHost::ClearScreen() { screen_.Fill(0, nullptr); }
 
 void HeadlessHost::FlipScreen() {
     std::lock_guard<std::mutex> guard(lock_);

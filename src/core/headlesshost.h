@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/hostif.h"
+#include "video/vsurface.h"
 
 class HeadlessHost : public IHost {
 public:
@@ -38,11 +39,13 @@ public:
 
     VSurface* SetVideoMode(int width, int height, int bpp, bool fullscreen) override;
     bool SetScreenPalette(const PaletteEntry* colors, int count) override;
-    void ClearScreen() override {}
+    void ClearScreen() override;
     void FlipScreen() override;
     void ShowMouseCursor(bool) override {}
     void SetWindowIcon(int) override {}
     int Flips() const;
+    // The screen as last presented.
+    const VSurface& Screen() const { return screen_; }
 
     bool AudioOpen(void* user, HostAudioCallback callback, int rate, int samples) override;
     void AudioClose() override {}
@@ -61,4 +64,5 @@ private:
     std::vector<std::string> messages_;
     std::vector<std::unique_ptr<Timer>> timers_;
     int flips_ = 0;
+    VSurface screen_;
 };

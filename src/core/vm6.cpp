@@ -12,25 +12,15 @@
 #include "memory/memory.h"
 #include "persistence/config.h"
 #include "persistence/error.h"
-
-// Sets the scheduler's VSYNC flag once per emulated field, so that the frame loop runs
-// while no video device does it.
-class FrameClock6 : public P6DEVICE {
-public:
-    static constexpr int kFieldEvent = 1;
-    explicit FrameClock6(VM6* vm) : P6DEVICE(vm, MakeDeviceID("FRMC")) {}
-    bool Init() { return vm->sche->Add(this, kFieldEvent, 60, cSche::EV_REPEAT | cSche::EV_HZ); }
-    void EventCallback(int id, int) override {
-        if (id == kFieldEvent) vm->sche->SetVSYNC();
-    }
-};
+#include "video/vdg6.h"
+#include "core/el6.h"
 
 VM6::VM6(EL6* el, int clock) : clock(clock), el(el) {}
 
 VM6::~VM6() {
     delete bp;
-    delete frame_clock_;
     delete cpu;
+    delete vdg;
     delete mem;
     delete intr;
     delete subbus;
@@ -75,10 +65,13 @@ bool VM6::InitCommon(CFG6* cfg) {
     const std::string ext_rom = cfg->GetExtRomFile();
     if (!ext_rom.empty() && !mem->MountExtRom(ext_rom)) return false;
 
-    frame_clock_ = new FrameClock6(this);
-    if (!frame_clock_->Init()) return false;
+    if (!vdg->Init()) return false;
+    vdg->SetPalette(el->Palette().data(), static_cast<int>(el->Palette().size()));
+    vdg->SetMode4Color(cfg->GetMode4Color());
     return true;
 }
+
+bool VM6::IsBusRequest() const { return vdg->IsBUSREQ(); }
 
 void VM6::Reset() {
     cpu->Reset();
@@ -86,14 +79,24 @@ void VM6::Reset() {
     mem->Reset();
 }
 
-int VM6::Exec() { return cpu->Exec(); }
+int VM6::Exec() {
+    // While the video device holds the bus the CPU only counts clocks. The hold can end only
+    // at a scheduler event, so the stalled clocks up to the next event are spent at once.
+    if (vdg->IsBUSREQ()) {
+        const int until = sche->GetNextEvent() - sche->GetSaveClock();
+        return until > 1 ? until : 1;
+    }
+    return cpu->Exec();
+}
 
 bool VM60::Init(CFG6* cfg) {
     intr = new INT60(this, MakeDeviceID("INTR"));
     mem = new MEM60(MakeDeviceID("MEM1"), cfg->GetUseExtRam());
+    vdg = new VDG60(this, MakeDeviceID("VDG1"), mem);
     if (!InitCommon(cfg)) return false;
 
     if (!iobus->Connect(intr->PortDevice(), INT60::c_ports)) return false;
+    if (!iobus->Connect(vdg->PortDevice(), vdg->PortTable())) return false;
     if (cfg->GetUseSoldier()) return iobus->Connect(mem->PortDevice(), MEM6::c_soldier);
     return true;
 }
@@ -104,10 +107,12 @@ bool VM62::InitMk2(CFG6* cfg, bool is6601) {
         mem = new MEM66(MakeDeviceID("MEM1"), cfg->GetUseExtRam());
     else
         mem = new MEM62(MakeDeviceID("MEM1"), cfg->GetUseExtRam());
+    vdg = new VDG62(this, MakeDeviceID("VDG2"), mem);
     if (!InitCommon(cfg)) return false;
 
     if (!iobus->Connect(intr->PortDevice(), INT62::c_ports)) return false;
     if (!iobus->Connect(mem->PortDevice(), MEM62::c_ports)) return false;
+    if (!iobus->Connect(vdg->PortDevice(), vdg->PortTable())) return false;
     if (cfg->GetUseSoldier()) return iobus->Connect(mem->PortDevice(), MEM6::c_soldier);
     return true;
 }

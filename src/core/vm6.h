@@ -11,7 +11,7 @@ class CPU6;
 class INT6;
 class MEM6;
 class BreakPoints;
-class FrameClock6;
+class VDG6;
 
 class VM6 {
 public:
@@ -30,7 +30,7 @@ public:
     // The scheduler's clock: clock x OverClock / 100, computed without overflow.
     static int ScaledClock(int clock, int overclock);
     // True while the video device holds the bus.
-    bool IsBusRequest() const { return false; }
+    bool IsBusRequest() const;
 
     const int clock;
     EL6* const el;
@@ -41,15 +41,12 @@ public:
     INT6* intr = nullptr;
     CPU6* cpu = nullptr;
     MEM6* mem = nullptr;
+    VDG6* vdg = nullptr;
     BreakPoints* bp = nullptr;
 
 protected:
     // The part of Init shared by every model; the model's own devices exist already.
     bool InitCommon(CFG6* cfg);
-
-private:
-    // Ends a frame 60 times per emulated second until the video device takes this over.
-    FrameClock6* frame_clock_ = nullptr;
 };
 
 class VM60 : public VM6 {

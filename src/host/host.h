@@ -85,14 +85,6 @@ struct HostPalette {
     const uint8_t* entries = nullptr;
 };
 
-// A source picture for the blits (a view of a VSurface).
-struct BlitSource {
-    int width = 0, height = 0;
-    int bpp = 8;  // 8, 16 (RGB565 little-endian) or 24 (bytes blue, green, red)
-    int pitch = 0;
-    const uint8_t* pixels = nullptr;
-};
-
 // The window's screen buffer: drawn on by the emulation thread, shown by FlipScreen.
 struct HostScreen {
     int width = 0, height = 0, bpp = 0, pitch = 0;
@@ -110,8 +102,6 @@ int SurfaceBpp(const HostScreen* s);
 bool SetScreenPalette(HostScreen* s, const HostPalette& pal);
 void ClearScreen(HostScreen* s);
 void FlipScreen(HostScreen* s);  // presents the buffer; safe from the emulation thread
-void BlitToScreen(HostScreen* s, const BlitSource& src, int x, int y, const HostPalette& pal);
-void BlitToScreenX2(HostScreen* s, const BlitSource& src, int x, int y);
 
 void SetCaption(HostScreen* s, const char* text);  // s is ignored; null text changes nothing
 void ShowMouseCursor(bool show);

@@ -2,12 +2,14 @@
 
 #include "host/host.h"
 
+#include <cstring>
+
 QtHost::QtHost() = default;
 QtHost::~QtHost() = default;
 
 bool QtHost::WaitEvent(HostEvent& event) { return ::WaitEvent(event); }
 bool QtHost::PushEvent(int kind, int payload) { return ::PushEvent(kind, payload); }
-void QtHost::SetCaption(const std::string& text) { ::SetCaption(screen_, text.c_str()); }
+void QtHost::SetCaption(const std::string& text) { ::SetCaption(window_, text.c_str()); }
 int QtHost::ShowMessage(const std::string& text, const std::string& title, int type) {
     return ::ShowMessage(text, title, type);
 }
@@ -17,20 +19,31 @@ HostTimerId QtHost::AddTimer(uint32_t interval_ms, HostTimerCallback callback, v
 bool QtHost::RemoveTimer(HostTimerId id) { return ::RemoveTimer(id); }
 
 VSurface* QtHost::SetVideoMode(int width, int height, int bpp, bool fullscreen) {
-    screen_ = ::SetVideoMode(width, height, bpp, fullscreen);
-    return nullptr;
+    window_ = ::SetVideoMode(width, height, bpp, fullscreen);
+    if (!window_ || !screen_.InitSurface(width, height, bpp)) return nullptr;
+    return &screen_;
 }
+
 bool QtHost::SetScreenPalette(const PaletteEntry* colors, int count) {
-    if (!screen_) return false;
+    if (!window_ || !screen_.SetPalette(colors, count)) return false;
     HostPalette pal{count, reinterpret_cast<const uint8_t*>(colors)};
-    return ::SetScreenPalette(screen_, pal);
+    return ::SetScreenPalette(window_, pal);
 }
+
 void QtHost::ClearScreen() {
-    if (screen_) ::ClearScreen(screen_);
+    screen_.Fill(0, nullptr);
+    if (window_) ::ClearScreen(window_);
 }
+
+// The window's buffer has the screen's size, depth and pitch: the rows are copied whole.
 void QtHost::FlipScreen() {
-    if (screen_) ::FlipScreen(screen_);
+    if (!window_ || window_->width != screen_.Width() || window_->height != screen_.Height() ||
+        window_->bpp != screen_.Bpp() || window_->pitch != screen_.Pitch())
+        return;
+    std::memcpy(window_->pixels, screen_.Pixels(), static_cast<size_t>(screen_.Pitch()) * screen_.Height());
+    ::FlipScreen(window_);
 }
+
 void QtHost::ShowMouseCursor(bool show) { ::ShowMouseCursor(show); }
 void QtHost::SetWindowIcon(int model) { ::SetWindowIcon(model); }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/hostif.h"
+#include "video/vsurface.h"
 
 struct HostScreen;
 
@@ -33,5 +34,6 @@ public:
     void AudioStop() override;
 
 private:
-    HostScreen* screen_ = nullptr;
+    HostScreen* window_ = nullptr;  // the window's buffer
+    VSurface screen_;               // what the emulation draws on
 };

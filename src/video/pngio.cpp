@@ -2,11 +2,14 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "core/pathutil.h"
+#include "video/vsurface.h"
 
 namespace {
 struct FileCloser {
@@ -66,4 +69,89 @@ bool LoadPng8(const std::string& path, Image8& out) {
     png_destroy_read_struct(&png, &info, nullptr);
     out = std::move(image);
     return true;
+}
+
+namespace {
+
+// The rows to write, as 8-bit indices or RGB triples; false for an unusable surface.
+bool PrepareRows(const VSurface& surface, const VRect* rect, VRect& area, std::vector<png_byte>& data, int& channels) {
+    if (!surface.Pixels()) return false;
+    area = {0, 0, surface.Width(), surface.Height()};
+    if (rect) {
+        const int x0 = std::max(0, rect->x), y0 = std::max(0, rect->y);
+        const int x1 = std::min(surface.Width(), rect->x + rect->w), y1 = std::min(surface.Height(), rect->y + rect->h);
+        area = {x0, y0, x1 - x0, y1 - y0};
+    }
+    if (area.w <= 0 || area.h <= 0) return false;
+    channels = surface.Bpp() == 8 ? 1 : 3;
+    data.resize(static_cast<size_t>(area.w) * area.h * channels);
+    png_byte* d = data.data();
+    for (int y = 0; y < area.h; ++y) {
+        const BYTE* s = surface.Row(area.y + y) + static_cast<size_t>(area.x) * (surface.Bpp() / 8);
+        for (int x = 0; x < area.w; ++x) {
+            switch (surface.Bpp()) {
+            case 8: *d++ = s[x]; break;
+            case 16: {
+                const unsigned v = s[2 * x] | s[2 * x + 1] << 8;
+                *d++ = static_cast<png_byte>((v >> 11) << 3);
+                *d++ = static_cast<png_byte>(((v >> 5) & 0x3F) << 2);
+                *d++ = static_cast<png_byte>((v & 0x1F) << 3);
+                break;
+            }
+            default:
+                *d++ = s[3 * x + 2];
+                *d++ = s[3 * x + 1];
+                *d++ = s[3 * x];
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+// libpng reports errors by longjmp; nothing in here is changed after setjmp.
+bool WritePng(png_structp png, png_infop info, FILE* file, png_uint_32 w, png_uint_32 h, bool indexed,
+              const png_color* colors, png_bytep* rows) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_init_io(png, file);
+    png_set_compression_level(png, 9);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+    png_set_IHDR(png, info, w, h, 8, indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    if (indexed) png_set_PLTE(png, info, colors, VSurface::PaletteSize);
+    png_write_info(png, info);
+    png_write_image(png, rows);
+    png_write_end(png, info);
+    return true;
+}
+
+}  // namespace
+
+bool SavePng(const std::string& path, const VSurface& surface, const VRect* rect) {
+    VRect area;
+    std::vector<png_byte> data;
+    int channels = 1;
+    if (!PrepareRows(surface, rect, area, data, channels)) return false;
+    std::vector<png_bytep> rows(static_cast<size_t>(area.h));
+    for (int y = 0; y < area.h; ++y) rows[static_cast<size_t>(y)] = data.data() + static_cast<size_t>(y) * area.w * channels;
+    png_color colors[VSurface::PaletteSize] = {};
+    if (const PaletteEntry* pal = surface.GetPalette())
+        for (int i = 0; i < VSurface::PaletteSize; ++i) colors[i] = {pal[i].r, pal[i].g, pal[i].b};
+
+    const std::string host_path = ToHostEncoding(path);
+    FILE* file = std::fopen(host_path.c_str(), "wb");
+    if (!file) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = png && info &&
+              WritePng(png, info, file, static_cast<png_uint_32>(area.w), static_cast<png_uint_32>(area.h),
+                       channels == 1, colors, rows.data());
+    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    if (std::fclose(file) != 0) ok = false;
+    if (!ok) std::remove(host_path.c_str());
+    return ok;
 }

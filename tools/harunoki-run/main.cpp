@@ -17,6 +17,9 @@
 #include "memory/mem6.h"
 #include "persistence/config.h"
 #include "persistence/error.h"
+#include "video/pngio.h"
+#include "video/scr6.h"
+#include "video/vsurface.h"
 
 namespace {
 
@@ -126,6 +129,7 @@ int main(int argc, char** argv) {
     cfg.SetRomPath(o.rom_dir);
     cfg.SetCheckCRC(o.check_crc);
     cfg.SetSaveQuit(false);
+    cfg.SetScrBpp(8);  // snapshots are palette images of the default layout
 
     HeadlessHost host;
     EL6 el(&host);
@@ -136,7 +140,8 @@ int main(int argc, char** argv) {
 
     const auto start = std::chrono::steady_clock::now();
     int64_t clocks = 0;
-    for (long f = 0; f < o.frames; ++f) clocks += el.RunFrame();
+    // Every frame is rendered; only the last is converted for the screen, when a snapshot wants it.
+    for (long f = 0; f < o.frames; ++f) clocks += el.RunFrame(!o.snapshot.empty() && f == o.frames - 1);
     const double host_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double emulated_s = double(clocks) / el.Machine()->sche->GetMasterClock();
 
@@ -146,8 +151,11 @@ int main(int argc, char** argv) {
         status = 1;
     }
     if (!o.snapshot.empty()) {
-        std::fprintf(stderr, "harunoki-run: snapshots need the screen output\n");
-        status = 1;
+        const VSurface* picture = el.Screen()->GetSubBuffer();
+        if (o.frames == 0 || !picture || !SavePng(o.snapshot, *picture)) {
+            std::fprintf(stderr, "harunoki-run: cannot write %s\n", o.snapshot.c_str());
+            status = 1;
+        }
     }
     std::printf("harunoki-run: %ld frames, %.2f s emulated in %.2f s = %.2fx real time\n", o.frames, emulated_s,
                 host_s, host_s > 0 ? emulated_s / host_s : 0.0);

@@ -1,0 +1,247 @@
+#include "video/scr6.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "core/pathutil.h"
+#include "persistence/config.h"
+#include "video/pngio.h"
+
+namespace {
+
+constexpr int kPictureWidth = 360;
+constexpr int kNtscHeight = 270;
+constexpr int kFullWidth = 640, kFullHeight = 480;
+
+struct Rgb {
+    int r, g, b;
+};
+
+void PutPixel(BYTE* p, int bpp, const Rgb& c) {
+    if (bpp == 16) {
+        const uint16_t v = ToRGB565(static_cast<BYTE>(c.r), static_cast<BYTE>(c.g), static_cast<BYTE>(c.b));
+        p[0] = static_cast<BYTE>(v);
+        p[1] = static_cast<BYTE>(v >> 8);
+    } else {
+        p[0] = static_cast<BYTE>(c.b);
+        p[1] = static_cast<BYTE>(c.g);
+        p[2] = static_cast<BYTE>(c.r);
+    }
+}
+
+bool IsFolder(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(ToHostEncoding(path), ec);
+}
+
+bool PathExists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(ToHostEncoding(path), ec));
+}
+
+}  // namespace
+
+SCR6::SCR6(IHost* host, CFG6* cfg, const VSurface* video) : host_(host), cfg_(cfg), video_(video) {}
+
+SCR6::~SCR6() = default;
+
+SCR6::Mode SCR6::CurrentMode() const {
+    Mode m{};
+    m.monitor = cfg_->IsMonitorMode();
+    m.scanline = !m.monitor && cfg_->GetScanLine();
+    m.ntsc = !m.monitor && cfg_->GetDispNTSC();
+    m.fullscreen = !m.monitor && cfg_->GetFullScreen();
+    m.status = cfg_->GetDispStatus();
+    return m;
+}
+
+int SCR6::OutputWidth() const { return kPictureWidth * (CurrentMode().scanline ? 2 : 1); }
+
+int SCR6::OutputHeight() const {
+    const Mode m = CurrentMode();
+    const int h = m.ntsc ? kNtscHeight : (video_ && video_->Height() > 0 ? video_->Height() : 230);
+    return h * (m.scanline ? 2 : 1);
+}
+
+void SCR6::WindowSize(int& w, int& h, bool& fullscreen) const {
+    const Mode m = CurrentMode();
+    fullscreen = false;
+    if (m.monitor) {
+        const int vh = video_ && video_->Height() > 0 ? video_->Height() : 230;
+        w = kPictureWidth + RegWindowWidth();
+        h = std::max(vh, RegWindowHeight() + MemWindowHeight()) + MonWindowHeight();
+    } else if (m.fullscreen) {
+        w = kFullWidth;
+        h = kFullHeight;
+        fullscreen = true;
+    } else {
+        w = OutputWidth();
+        h = OutputHeight() + (m.status ? StatusBarHeight() : 0);
+    }
+}
+
+bool SCR6::Init(int bpp, int brightness, const PaletteEntry* palette) {
+    bpp_ = bpp;
+    brightness_ = brightness;
+    palette_ = palette;
+    return ApplyMode();
+}
+
+bool SCR6::ApplyMode() {
+    if (!host_ || !cfg_) return false;
+    int w, h;
+    bool full;
+    WindowSize(w, h, full);
+    screen_ = host_->SetVideoMode(w, h, bpp_, full);
+    if (!screen_) return false;
+    screen_full_ = full;
+    if (full) {
+        host_->ShowMouseCursor(false);
+    } else {
+        host_->ShowMouseCursor(true);
+        host_->SetCaption(cfg_->GetCaption());
+    }
+    if (screen_->Bpp() == 8 && palette_) host_->SetScreenPalette(palette_, VSurface::PaletteSize);
+    return true;
+}
+
+bool SCR6::ResizeScreen() {
+    if (!host_ || !cfg_) return false;
+    int w, h;
+    bool full;
+    WindowSize(w, h, full);
+    if (screen_ && screen_->Width() == w && screen_->Height() == h && screen_->Bpp() == bpp_ && screen_full_ == full) {
+        host_->ClearScreen();
+        return true;
+    }
+    // The status bar is re-initialised to the new width here once it is attached.
+    return ApplyMode();
+}
+
+const PaletteEntry* SCR6::ConversionPalette() const {
+    if (palette_) return palette_;
+    return video_ ? video_->GetPalette() : nullptr;
+}
+
+void SCR6::Draw() {
+    if (!video_ || !video_->Pixels() || !cfg_) return;
+    const int ow = OutputWidth(), oh = OutputHeight();
+    if (!sub_ || sub_->Width() != ow || sub_->Height() != oh || sub_->Bpp() != bpp_) {
+        sub_ = std::make_unique<VSurface>();
+        if (!sub_->InitSurface(ow, oh, bpp_)) {
+            sub_.reset();
+            return;
+        }
+        if (bpp_ == 8 && palette_) sub_->SetPalette(palette_, VSurface::PaletteSize);
+    }
+    const Mode m = CurrentMode();
+    if (!m.scanline && !m.ntsc) {
+        video_->Blit(nullptr, sub_.get());
+        return;
+    }
+    if (video_->Bpp() == 8) DrawScaled(m);
+}
+
+// Scanlines and/or 4:3: output row i shows source row b blended with row b + 1 by f/8 (no
+// blending in 8 bits); with scanlines every pixel is doubled and row i + 1 is row i darkened.
+void SCR6::DrawScaled(const Mode& m) {
+    const int srcw = std::min(video_->Width(), kPictureWidth);
+    const int srch = video_->Height();
+    const int oh = sub_->Height();
+    const int xs = m.scanline ? 2 : 1;
+    const int bpp = sub_->Bpp();
+    const int bytes = bpp / 8;
+    const int br = std::clamp(brightness_, 0, 100);
+
+    Rgb pal[256];
+    const PaletteEntry* colors = ConversionPalette();
+    for (int i = 0; i < 256; ++i) pal[i] = colors ? Rgb{colors[i].r, colors[i].g, colors[i].b} : Rgb{0, 0, 0};
+
+    std::vector<Rgb> line(static_cast<size_t>(srcw));
+    for (int i = 0; i < oh; i += xs) {
+        const long long num = static_cast<long long>(i) * srch;
+        int b = static_cast<int>(num / oh);
+        const int f = static_cast<int>(num * 8 / oh) - 8 * b;
+        b = std::min(b, srch - 1);
+        const int b1 = std::min(b + 1, srch - 1);
+        const BYTE* s0 = video_->Row(b);
+        const BYTE* s1 = video_->Row(b1);
+        BYTE* d = sub_->Row(i);
+        BYTE* dark = m.scanline && i + 1 < oh ? sub_->Row(i + 1) : nullptr;
+
+        if (bpp == 8) {
+            for (int x = 0; x < srcw; ++x)
+                for (int k = 0; k < xs; ++k) {
+                    d[x * xs + k] = s0[x];
+                    if (dark) dark[x * xs + k] = static_cast<BYTE>(s0[x] | 0x80);
+                }
+            continue;
+        }
+        for (int x = 0; x < srcw; ++x) {
+            const Rgb& c0 = pal[s0[x]];
+            if (f > 0) {
+                const Rgb& c1 = pal[s1[x]];
+                line[x] = {((8 - f) * c0.r + f * c1.r) >> 3, ((8 - f) * c0.g + f * c1.g) >> 3,
+                           ((8 - f) * c0.b + f * c1.b) >> 3};
+            } else {
+                line[x] = c0;
+            }
+        }
+        for (int x = 0; x < srcw; ++x)
+            for (int k = 0; k < xs; ++k) PutPixel(d + static_cast<size_t>(x * xs + k) * bytes, bpp, line[x]);
+        if (dark)
+            for (int x = 0; x < srcw; ++x) {
+                const Rgb c{line[x].r * br / 100, line[x].g * br / 100, line[x].b * br / 100};
+                for (int k = 0; k < xs; ++k) PutPixel(dark + static_cast<size_t>(x * xs + k) * bytes, bpp, c);
+            }
+    }
+}
+
+void SCR6::Update() {
+    if (!screen_ || !video_ || !cfg_) return;
+    const Mode m = CurrentMode();
+    const PaletteEntry* colors = ConversionPalette();
+    if (m.monitor) {
+        BlitToScreen(screen_, *video_, 0, 0, colors, VSurface::PaletteSize);
+        // The monitor window goes at (0, max(230, register + memory window heights)), the
+        // register window at (360, 0) and the memory window below it, once they exist.
+    } else {
+        Draw();
+        if (sub_) {
+            const int w = sub_->Width(), h = sub_->Height();
+            const int sw = screen_->Width(), sh = screen_->Height();
+            if (!m.fullscreen)
+                BlitToScreen(screen_, *sub_, 0, 0, colors, VSurface::PaletteSize);
+            else if (m.scanline)
+                BlitToScreen(screen_, *sub_, (sw - w) / 2, (sh - h) / 2, colors, VSurface::PaletteSize);
+            else
+                BlitToScreenX2(screen_, *sub_, (sw - 2 * w) / 2, (sh - 2 * h) / 2);
+        }
+        // Windowed with "DispStatus": the status bar is refreshed and placed at
+        // (0, screen height - StatusBarHeight()) here once it is attached.
+    }
+    host_->FlipScreen();
+}
+
+bool SCR6::Snapshot(const std::string& folder) {
+    if (folder.empty() || !IsFolder(folder)) return false;
+    Draw();
+    if (!sub_) return false;
+    std::string base = folder;
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    for (int n = 1; n <= 999; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "TNP%03d.png", n);
+        const std::string path = base + "/" + name;
+        if (PathExists(path)) continue;
+        return SavePng(path, *sub_);
+    }
+    return false;
+}
+
+void SCR6::SetIcon(int model) {
+    if (host_) host_->SetWindowIcon(model);
+}

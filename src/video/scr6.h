@@ -1,0 +1,75 @@
+// Screen output: turns the video device's 360 x 230 indexed picture into what the host
+// window shows (4:3 scaling, doubled scanlines, the window's depth), composes the window and
+// writes snapshots.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/hostif.h"
+#include "video/vsurface.h"
+
+class CFG6;
+
+class SCR6 {
+public:
+    // host and cfg are not owned; video is the video device's surface (read only). The
+    // settings (ScanLine, DispNTSC, FullScreen, DispStatus, monitor mode, Model) are read from
+    // cfg whenever they are needed.
+    SCR6(IHost* host, CFG6* cfg, const VSurface* video);
+    ~SCR6();
+    SCR6(const SCR6&) = delete;
+    SCR6& operator=(const SCR6&) = delete;
+
+    // bpp: "ScrBpp"; brightness: "ScanLineBr" (percent); palette: the 256 shared entries,
+    // not owned. Stores them and sets the video mode.
+    bool Init(int bpp, int brightness, const PaletteEntry* palette);
+    // Sizes the window for the current settings; false when the host gives no screen.
+    bool ApplyMode();
+    // Clears the window when its size is unchanged, otherwise ApplyMode.
+    bool ResizeScreen();
+
+    // Converts the video surface into the intermediate surface.
+    void Draw();
+    // Draw, compose the window and present it.
+    void Update();
+    // Writes the intermediate picture as folder/TNPnnn.png with the first free number
+    // 001..999. False when the folder does not exist, every name is taken or writing fails.
+    bool Snapshot(const std::string& folder);
+
+    // Size of the intermediate picture for the current settings.
+    int OutputWidth() const;
+    int OutputHeight() const;
+    const VSurface* GetSubBuffer() const { return sub_.get(); }
+    VSurface* GetScreen() const { return screen_; }
+    void SetVideo(const VSurface* video) { video_ = video; }
+    void SetIcon(int model);
+
+private:
+    struct Mode {
+        bool monitor, scanline, ntsc, fullscreen, status;
+    };
+    Mode CurrentMode() const;
+    // Window size for the current settings.
+    void WindowSize(int& w, int& h, bool& fullscreen) const;
+    const PaletteEntry* ConversionPalette() const;
+    void DrawScaled(const Mode& m);
+
+    // Heights and widths of the panels around the picture. The status bar and the debug
+    // windows are not part of the screen yet: they take no room until they are attached here.
+    int StatusBarHeight() const { return 0; }
+    int RegWindowWidth() const { return 0; }
+    int RegWindowHeight() const { return 0; }
+    int MemWindowHeight() const { return 0; }
+    int MonWindowHeight() const { return 0; }
+
+    IHost* host_;
+    CFG6* cfg_;
+    const VSurface* video_;
+    VSurface* screen_ = nullptr;  // owned by the host
+    std::unique_ptr<VSurface> sub_;
+    const PaletteEntry* palette_ = nullptr;
+    int bpp_ = 16;
+    int brightness_ = 75;
+    bool screen_full_ = false;
+};

@@ -1,0 +1,146 @@
+// The video display generator device: the 360 x 230 indexed surface the video core draws
+// into, display-memory paging, the video ports and the CRT timing events.
+//
+// Wiring (done by the machine):
+//   vdg = new VDG60(vm, MakeDeviceID("VDG1"), mem);     // VDG62 with "VDG2" on mkII/6601
+//   if (!vdg->Init()) fail;                             // events 1-3 and the surface
+//   vdg->SetPalette(el->Palette().data(), 256);
+//   vdg->SetMode4Color(cfg->GetMode4Color());
+//   iobus->Connect(vdg->PortDevice(), vdg->PortTable()); // VDG60::c_vdg / VDG62::c_vdg
+// then vdg->RenderFrame() draws a frame, vdg->IsBUSREQ() tells the CPU the display is
+// fetching memory, vdg->SetCrtDisp() is the 8255's port C bit 1.
+#pragma once
+
+#include "core/device.h"
+#include "core/iobus.h"
+#include "persistence/doko.h"
+#include "video/mc6847.h"
+#include "video/vsurface.h"
+
+class MEM6;
+
+class VDG6 : public P6DEVICE, public VSurface, public virtual cMC6847core, public IDoko {
+public:
+    // Scheduler event identifiers.
+    enum : int { EID_VSYNC = 1, EID_DISPSTART = 2, EID_DISPEND = 3 };
+    static constexpr double FieldRate = 60.0;
+    static constexpr double LineRate = 15720.0;
+
+    // mem supplies display memory and the character generators (not owned).
+    VDG6(VM6* vm, DeviceID id, const MEM6* mem, int line_length, int display_length);
+    ~VDG6() override;
+
+    void EventCallback(int id, int clock) override;
+
+    // Adds the three repeating events to the machine's scheduler and creates the surface;
+    // false when either fails.
+    virtual bool Init();
+
+    // The display is fetching memory: the CPU's bus request.
+    bool IsDisp() const { return OnDisp; }
+    bool IsBUSREQ() const { return OnDisp; }
+
+    // Section "VDG".
+    bool DokoSave(cIni* ini) override;
+    bool DokoLoad(cIni* ini) override;
+
+    // The device that carries the port handlers and the model's connection table, for
+    // IOBus::Connect.
+    virtual Device* PortDevice() = 0;
+    virtual const IOBus::Connector* PortTable() const = 0;
+
+    BYTE GetAddrOff() const { return AddrOff; }
+    int GetVLcnt() const { return VLcnt; }
+
+    // Port B0H: display memory page in bits 1-2 (the whole byte is kept).
+    void OutB0H(int port, BYTE data);
+
+protected:
+    BYTE* BufferAddress() override { return Pixels(); }
+    int BufferPitch() const override { return Pitch(); }
+    int BufferHeight() const override { return Height(); }
+    BYTE FetchAttr() override;
+    BYTE FetchData() override;
+    BYTE Font1(WORD index) override;
+    // Addresses of the current attribute and display bytes (ReadVram space).
+    virtual WORD GetVramAddr() const = 0;
+    virtual WORD GetAttrAddr() const = 0;
+    // Page code of AddrOff: 0, 2, 4 or 6.
+    int Page() const { return (AddrOff + 4) & 6; }
+
+    // Save-state hooks of the models: keys written after "RowCntA" and after "OnDisp"; the
+    // load checks the model's keys and keeps them aside until Commit.
+    virtual bool SaveCounterKeys(cIni* ini) = 0;
+    virtual bool SaveModeKeys(cIni* ini) = 0;
+    virtual bool LoadModelKeys(cIni* ini) = 0;
+    virtual void CommitModelKeys() = 0;
+
+    const MEM6* mem;
+    BYTE AddrOff = 0;
+    int VLcnt = 192;
+    bool OnDisp = false;
+    const int LineLength;
+    const int DisplayLength;
+};
+
+class VDG60 : public VDG6, public cMC6847_1, public Device {
+public:
+    // B0H-BFH out.
+    static const IOBus::Connector c_vdg[];
+
+    VDG60(VM6* vm, DeviceID id, const MEM6* mem);
+    const PortDescriptor* GetDescriptor() const override { return &descriptor; }
+    Device* PortDevice() override { return this; }
+    const IOBus::Connector* PortTable() const override { return c_vdg; }
+
+protected:
+    BYTE Font0(WORD index) override;
+    WORD GetVramAddr() const override;
+    WORD GetAttrAddr() const override;
+    bool SaveCounterKeys(cIni* ini) override;
+    bool SaveModeKeys(cIni* ini) override;
+    bool LoadModelKeys(cIni* ini) override;
+    void CommitModelKeys() override;
+
+private:
+    int pending_rowcntg_ = -1;
+
+    static const Device::OutFuncPtr outdef[];
+    static const PortDescriptor descriptor;
+};
+
+class VDG62 : public VDG6, public cMC6847_2, public Device {
+public:
+    // B0H out, C0H out, C1H in and out.
+    static const IOBus::Connector c_vdg[];
+
+    VDG62(VM6* vm, DeviceID id, const MEM6* mem);
+    const PortDescriptor* GetDescriptor() const override { return &descriptor; }
+    Device* PortDevice() override { return this; }
+    const IOBus::Connector* PortTable() const override { return c_vdg; }
+
+    // C0H: Css1 = bit 0, Css2 = bit 1, Css3 = bit 2.
+    void OutC0H(int port, BYTE data);
+    // C1H: N60Win = bit 1, Mk2CharMode = bit 2, Mk2GraphMode = bit 3.
+    void OutC1H(int port, BYTE data);
+    BYTE InC1H(int port);
+
+protected:
+    BYTE Font2(WORD index) override;
+    WORD GetVramAddr() const override;
+    WORD GetAttrAddr() const override;
+    bool SaveCounterKeys(cIni* ini) override;
+    bool SaveModeKeys(cIni* ini) override;
+    bool LoadModelKeys(cIni* ini) override;
+    void CommitModelKeys() override;
+
+private:
+    struct Pending {
+        int charmode = -1, graphmode = -1;
+        int css[3] = {-1, -1, -1};
+    } pending_;
+
+    static const Device::InFuncPtr indef[];
+    static const Device::OutFuncPtr outdef[];
+    static const PortDescriptor descriptor;
+};

@@ -1,0 +1,319 @@
+// The VDG devices: ports and their connection tables, display paging, CRT timing, save state.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "core/iobus.h"
+#include "persistence/ini.h"
+#include "video/vdg6.h"
+#include "video_fixture.h"
+
+using namespace vtest;
+
+namespace {
+
+struct Machine {
+    explicit Machine(bool mk2) : vm(mk2 ? 4000000 : 3993600) {
+        if (mk2)
+            vdg = std::make_unique<VDG62>(&vm, MakeDeviceID("VDG2"), &mem);
+        else
+            vdg = std::make_unique<VDG60>(&vm, MakeDeviceID("VDG1"), &mem);
+        EXPECT_TRUE(vdg->Init());
+        EXPECT_TRUE(bus.Init(256));
+        EXPECT_TRUE(bus.Connect(vdg->PortDevice(), vdg->PortTable()));
+        EXPECT_EQ(vdg->PortTable(), mk2 ? VDG62::c_vdg : VDG60::c_vdg);
+    }
+    VDG62* mk2() { return dynamic_cast<VDG62*>(vdg.get()); }
+
+    BareVM vm;
+    FakeMem mem;
+    PortBus6 bus;
+    std::unique_ptr<VDG6> vdg;
+};
+
+TEST(Vdg, InitCreatesSurfaceAndEvents) {
+    Machine m(false);
+    EXPECT_EQ(m.vdg->Width(), 360);
+    EXPECT_EQ(m.vdg->Height(), 230);
+    EXPECT_EQ(m.vdg->Bpp(), 8);
+    for (int id : {1, 2, 3}) {
+        cSche::EventRecord rec;
+        rec.device = m.vdg.get();
+        rec.id = id;
+        EXPECT_TRUE(m.vm.sche->GetEventRecord(rec)) << id;
+    }
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.vdg->PortDevice()->GetID()), 4), "VDG1");
+}
+
+TEST(Vdg, InitFailsWhenTheSchedulerIsFull) {
+    BareVM vm;
+    FakeMem mem;
+    std::vector<std::unique_ptr<P6DEVICE>> fillers;
+    for (int i = 0; i < cSche::MaxEvents - 2; ++i) {
+        fillers.push_back(std::make_unique<P6DEVICE>(&vm, MakeDeviceID("FILL")));
+        ASSERT_TRUE(vm.sche->Add(fillers.back().get(), 1, 10.0, cSche::EV_HZ | cSche::EV_REPEAT));
+    }
+    VDG60 vdg(&vm, MakeDeviceID("VDG1"), &mem);
+    EXPECT_FALSE(vdg.Init());
+}
+
+TEST(Vdg, ConnectionTables) {
+    Machine p60(false), mk2(true);
+    IOBus* b60 = p60.bus.GetBus();
+    IOBus* b62 = mk2.bus.GetBus();
+    for (int port = 0; port < 256; ++port) {
+        EXPECT_EQ(b60->OutChainLength(port), port >= 0xB0 && port <= 0xBF) << std::hex << port;
+        EXPECT_EQ(b60->InChainLength(port), 0) << std::hex << port;
+        EXPECT_EQ(b62->OutChainLength(port), port == 0xB0 || port == 0xC0 || port == 0xC1) << std::hex << port;
+        EXPECT_EQ(b62->InChainLength(port), port == 0xC1) << std::hex << port;
+    }
+}
+
+TEST(Vdg, Mk2ModePorts) {
+    Machine m(true);
+    VDG62* v = m.mk2();
+    EXPECT_EQ(m.bus.In(0xC1), 0x06);  // N60 screen, character mode after construction
+    m.bus.Out(0xC1, 0x0C);
+    EXPECT_FALSE(v->N60Win);
+    EXPECT_TRUE(v->Mk2CharMode);
+    EXPECT_TRUE(v->Mk2GraphMode);
+    EXPECT_EQ(m.bus.In(0xC1), 0x0C);
+    m.bus.Out(0xC1, 0xFF);
+    EXPECT_EQ(m.bus.In(0xC1), 0x0E);
+    m.bus.Out(0xC0, 0x05);
+    EXPECT_EQ(v->Css1, 1);
+    EXPECT_EQ(v->Css2, 0);
+    EXPECT_EQ(v->Css3, 1);
+    m.bus.Out(0xB0, 0xA6);
+    EXPECT_EQ(v->GetAddrOff(), 0xA6);  // the whole byte is kept
+}
+
+// Where a frame reads display memory for each page select of port B0H.
+TEST(Vdg, DisplayPaging) {
+    const struct {
+        bool mk2;
+        BYTE c1;  // mkII mode port
+        int port;
+        BYTE b0;
+        int base;
+        int span;
+    } cases[] = {
+        {false, 0, 0xB0, 0x00, 0x4000, 0x2000}, {false, 0, 0xB5, 0x02, 0x6000, 0x2000},
+        {false, 0, 0xBF, 0x04, 0x0000, 0x2000}, {false, 0, 0xB9, 0x06, 0x2000, 0x2000},
+        {false, 0, 0xB0, 0xF9, 0x4000, 0x2000}, {true, 0x02, 0xB0, 0x00, 0xC000, 0x2000},
+        {true, 0x02, 0xB0, 0x02, 0xE000, 0x2000}, {true, 0x02, 0xB0, 0x04, 0x8000, 0x2000},
+        {true, 0x02, 0xB0, 0x06, 0xA000, 0x2000}, {true, 0x04, 0xB0, 0x00, 0x8000, 0x4000},
+        {true, 0x04, 0xB0, 0x02, 0xC000, 0x4000}, {true, 0x00, 0xB0, 0x04, 0x0000, 0x4000},
+        {true, 0x08, 0xB0, 0x06, 0x4000, 0x4000},
+    };
+    for (const auto& c : cases) {
+        Machine m(c.mk2);
+        if (c.mk2) m.bus.Out(0xC1, c.c1);
+        m.bus.Out(c.port, c.b0);
+        // Graphics on every byte of the page so that the whole data area is read.
+        for (int k = 0; k < 0x4000; ++k) m.mem.vram[(c.base + k) & 0xFFFF] = 0x9C;
+        m.mem.ResetRange();
+        m.vdg->RenderFrame();
+        EXPECT_EQ(m.mem.lo, c.base) << "B0 " << int(c.b0) << " C1 " << int(c.c1);
+        EXPECT_LT(m.mem.hi, c.base + c.span) << "B0 " << int(c.b0) << " C1 " << int(c.c1);
+    }
+}
+
+// Runs the scheduler for `clocks` in small steps; counts fields and display lines.
+struct TimingCount {
+    int fields = 0;
+    std::vector<int> lines_per_field;  // display lines between consecutive fields
+    long on_clocks = 0;
+};
+
+TimingCount RunTiming(Machine& m, long clocks, int step = 2) {
+    TimingCount t;
+    bool was = false;
+    int lines = -1;  // not counting until the first field
+    for (long c = 0; c < clocks; c += step) {
+        m.vm.sche->Update(step);
+        if (m.vm.sche->IsVSYNC()) {
+            m.vm.sche->ResetVSYNC();
+            ++t.fields;
+            if (lines >= 0) t.lines_per_field.push_back(lines);
+            lines = 0;
+        }
+        const bool on = m.vdg->IsBUSREQ();
+        if (on && !was && lines >= 0) ++lines;
+        if (on && lines >= 0) t.on_clocks += step;
+        was = on;
+    }
+    return t;
+}
+
+TEST(Vdg, SixtyFieldsPerEmulatedSecond) {
+    for (bool mk2 : {false, true}) {
+        Machine m(mk2);
+        const int clock = mk2 ? 4000000 : 3993600;
+        const TimingCount t = RunTiming(m, clock + 100, 8);
+        EXPECT_EQ(t.fields, 60) << (mk2 ? "mkII" : "PC-6001");
+    }
+}
+
+TEST(Vdg, DisplayLinesPerField) {
+    const struct {
+        bool mk2;
+        BYTE c1;
+        bool disp;
+        int lines;
+        double fraction;
+    } cases[] = {
+        {false, 0, true, 192, 296.0 / 455},
+        {true, 0x02, true, 192, 304.0 / 456},
+        {true, 0x04, true, 200, 368.0 / 456},
+        {false, 0, false, 0, 0},
+        {true, 0x04, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        Machine m(c.mk2);
+        if (c.mk2) m.bus.Out(0xC1, c.c1);
+        m.vdg->SetCrtDisp(c.disp);
+        const int clock = c.mk2 ? 4000000 : 3993600;
+        const TimingCount t = RunTiming(m, clock / 60 * 4);
+        ASSERT_GE(t.lines_per_field.size(), 2u);
+        for (int n : t.lines_per_field) EXPECT_EQ(n, c.lines) << "mk2 " << c.mk2 << " C1 " << int(c.c1);
+        // The display fetches for the expected part of each of those lines.
+        const double line = static_cast<double>(clock) / 15720.0;
+        const double expect = c.lines * line * c.fraction * t.lines_per_field.size();
+        const long counted = t.on_clocks;
+        if (c.lines == 0)
+            EXPECT_EQ(counted, 0);
+        else
+            EXPECT_NEAR(counted / expect, 1.0, 0.05);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Save state
+
+struct IniFile {
+    IniFile() {
+        std::ofstream(dir / "state.dds").put('\n');
+        EXPECT_TRUE(ini.Read(dir / "state.dds"));
+    }
+    TempDir dir;
+    cIni ini;
+};
+
+void Scramble(VDG6& v) {
+    v.CrtDisp = false;
+    v.VAddr = 0x123;
+    v.HAddr = 7;
+    v.RowCntA = 5;
+    v.RowCntG = 2;
+    v.AT_AG = 1;
+    v.AT_AS = 0;
+    v.AT_IE = 1;
+    v.AT_GM = 6;
+    v.AT_CSS = 1;
+    v.AT_INV = 1;
+    v.OutB0H(0xB0, 0xA6);
+}
+
+TEST(VdgState, RoundTrip) {
+    for (bool mk2 : {false, true}) {
+        IniFile f;
+        Machine a(mk2);
+        Scramble(*a.vdg);
+        if (mk2) {
+            a.bus.Out(0xC1, 0x08);  // N66 graphics
+            a.bus.Out(0xC0, 0x02);
+        }
+        RunTiming(a, 66666 + 12345);
+        ASSERT_TRUE(a.vm.sche->DokoSave(&f.ini));
+        ASSERT_TRUE(a.vdg->DokoSave(&f.ini));
+
+        std::string text;
+        EXPECT_TRUE(f.ini.GetString("VDG", "VAddr", text, ""));
+        EXPECT_EQ(text, "0x0123");
+        EXPECT_TRUE(f.ini.GetString("VDG", "AddrOff", text, ""));
+        EXPECT_EQ(text, "0xA6");
+        EXPECT_TRUE(f.ini.GetString("VDG", "CrtDisp", text, ""));
+        EXPECT_EQ(text, "No");
+        EXPECT_EQ(f.ini.GetString("VDG", "RowCntG", text, ""), !mk2);
+        EXPECT_EQ(f.ini.GetString("VDG", "Css1", text, ""), mk2);
+        EXPECT_TRUE(f.ini.GetString("VDG", "Event00000002", text, ""));
+
+        // As a state load does it: the scheduler first (it clears its table), then the device.
+        Machine b(mk2);
+        ASSERT_TRUE(b.vm.sche->DokoLoad(&f.ini));
+        ASSERT_TRUE(b.vdg->DokoLoad(&f.ini));
+        VDG6& x = *a.vdg;
+        VDG6& y = *b.vdg;
+        EXPECT_EQ(y.CrtDisp, x.CrtDisp);
+        EXPECT_EQ(y.N60Win, x.N60Win);
+        EXPECT_EQ(y.VAddr, x.VAddr);
+        EXPECT_EQ(y.HAddr, x.HAddr);
+        EXPECT_EQ(y.RowCntA, x.RowCntA);
+        EXPECT_EQ(y.RowCntG, mk2 ? 0 : x.RowCntG);
+        EXPECT_EQ(y.AT_AG, x.AT_AG);
+        EXPECT_EQ(y.AT_IE, x.AT_IE);
+        EXPECT_EQ(y.AT_GM, x.AT_GM);
+        EXPECT_EQ(y.AT_CSS, x.AT_CSS);
+        EXPECT_EQ(y.AT_INV, x.AT_INV);
+        EXPECT_EQ(y.GetAddrOff(), x.GetAddrOff());
+        EXPECT_EQ(y.GetVLcnt(), x.GetVLcnt());
+        EXPECT_EQ(y.IsBUSREQ(), x.IsBUSREQ());
+        if (mk2) {
+            EXPECT_EQ(b.mk2()->Mk2CharMode, a.mk2()->Mk2CharMode);
+            EXPECT_EQ(b.mk2()->Mk2GraphMode, a.mk2()->Mk2GraphMode);
+            EXPECT_EQ(b.mk2()->Css1, 0);
+            EXPECT_EQ(b.mk2()->Css2, 1);
+            EXPECT_EQ(b.mk2()->Css3, 0);
+        }
+        for (int id : {1, 2, 3})
+            EXPECT_NEAR(b.vm.sche->GetProgress(b.vdg.get(), id), a.vm.sche->GetProgress(a.vdg.get(), id), 1e-3) << id;
+    }
+}
+
+// A value out of range fails the load and changes nothing.
+TEST(VdgState, BadValuesAreRefused) {
+    const struct {
+        bool mk2;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {false, "AT_GM", "0x08"},  {false, "AT_CSS", "2"},     {false, "RowCntA", "12"},
+        {false, "RowCntG", "3"},   {false, "VLcnt", "201"},    {false, "VAddr", "0x10000"},
+        {false, "AddrOff", "zz"},  {false, "AddrOff", "0x1FF"}, {false, "CrtDisp", "maybe"},
+        {false, "HAddr", "-1"},    {true, "Css1", "2"},        {true, "Mk2GraphMode", "2"},
+        {false, "Event00000001", "garbage"},
+    };
+    for (const auto& c : cases) {
+        IniFile f;
+        Machine a(c.mk2);
+        Scramble(*a.vdg);
+        ASSERT_TRUE(a.vdg->DokoSave(&f.ini));
+        ASSERT_TRUE(f.ini.PutValue("VDG", nullptr, c.key, c.value));
+        Machine b(c.mk2);
+        EXPECT_FALSE(b.vdg->DokoLoad(&f.ini)) << c.key << "=" << c.value;
+        EXPECT_EQ(b.vdg->GetAddrOff(), 0) << c.key;
+        EXPECT_EQ(b.vdg->VAddr, 0) << c.key;
+        EXPECT_TRUE(b.vdg->CrtDisp) << c.key;
+        if (c.mk2) {
+            EXPECT_EQ(b.mk2()->Css1, 1) << c.key;
+        }
+    }
+}
+
+TEST(VdgState, MissingKeysKeepTheirValues) {
+    IniFile f;
+    ASSERT_TRUE(f.ini.PutValue("VDG", nullptr, "AddrOff", "0x04"));
+    Machine m(false);
+    m.vdg->RowCntA = 3;
+    ASSERT_TRUE(m.vdg->DokoLoad(&f.ini));
+    EXPECT_EQ(m.vdg->GetAddrOff(), 4);
+    EXPECT_EQ(m.vdg->RowCntA, 3);
+    cSche::EventRecord rec;
+    rec.device = m.vdg.get();
+    rec.id = 1;
+    EXPECT_TRUE(m.vm.sche->GetEventRecord(rec));
+}
+
+}  // namespace
