@@ -13,6 +13,11 @@
 #include "persistence/error.h"
 #include "video/colortable.h"
 #include "video/scr6.h"
+#include "cpu/sub6.h"
+#include "peripherals/joy6.h"
+#include "peripherals/key6.h"
+#include "sound/psg6.h"
+#include "sound/snd6.h"
 #include "video/vdg6.h"
 
 EL6::EL6(IHost* host) : host_(host) {}
@@ -31,6 +36,10 @@ int EL6::FrameSkip() const {
 EL6::~EL6() {
     Stop();
     if (fps_timer_) host_->RemoveTimer(fps_timer_);
+    if (audio_open_) host_->AudioClose();
+    if (snd_) snd_->DisconnectAll();
+    delete joy_;
+    delete snd_;
     delete scr_;
     delete sch_;
     delete vm_;
@@ -59,14 +68,26 @@ bool EL6::Init(CFG6* cfg) {
 
         sch_ = new SCH6(VM6::ScaledClock(vm_->GetClock(), cfg_->GetOverClock()));
 
+        snd_ = new SND6();
         scr_ = new SCR6(host_, cfg_, vm_->vdg);
+        joy_ = new JOY6(host_->Joysticks());
+
+        if (!snd_->Init(this, &EL6::AudioCallback, cfg_->GetSampleRate(), cfg_->GetSoundBuffer())) return false;
+        snd_->SetVolume(cfg_->GetMasterVolume());
+        // A machine without a sound device still runs, silently.
+        audio_open_ = host_->AudioOpen(snd_->GetCallbackUser(), snd_->GetCallback(), snd_->GetSampleRate(),
+                                       snd_->GetHostSamples());
+
         scr_->SetIcon(cfg_->GetModel());
         if (!scr_->Init(cfg_->GetScrBpp(), ScanLineBrightness(), palette_.data())) return false;
+        joy_->Init();
+        if (vm_->key->GetKeyRepeat() > 0) host_->SetKeyRepeat(vm_->key->GetKeyRepeat());
 
         fps_timer_ = host_->AddTimer(1000, &EL6::FpsTimerCallback, this);
         if (!fps_timer_) return false;
 
         vm_->Reset();
+        if (!snd_->ConnectSource(vm_->psg)) return false;
     } catch (const std::bad_alloc&) {
         Error::SetError(Error::ErrMemory);
         return false;
@@ -88,6 +109,7 @@ bool EL6::Start() {
     if (!vm_ || !sch_) return false;
     if (!StartThread(this)) return false;
     sch_->Start();
+    if (audio_open_) host_->AudioStart();
     return true;
 }
 
@@ -95,6 +117,7 @@ void EL6::Stop() {
     if (!sch_) return;
     RequestCancel();
     JoinThread();
+    if (audio_open_) host_->AudioStop();
     sch_->Stop();
 }
 
@@ -116,8 +139,10 @@ void EL6::RunBreakpointLoop() {
         sche->Update(clocks);
         sch_->CountClocks(clocks);
         if (sche->IsVSYNC()) {
+            vm_->key->ScanMatrix();
             FeedSound(0);
             if (sch_->TakeTick()) DrawFrame();
+            TypeNextCharacter();
             FrameWait();
         }
         const WORD pc = vm_->cpu->GetPC();
@@ -157,14 +182,37 @@ void EL6::RunMainLoop() {
 
 int EL6::EmulateFrame() {
     ApplyPendingActions();
+    vm_->key->ScanMatrix();
     int clocks = RunToVsync();
     FeedSound(0);
     if (sch_->TakeTick()) DrawFrame();
+    TypeNextCharacter();
     return clocks;
+}
+
+void EL6::TypeNextCharacter() {
+    vm_->key->SetBlockPresses(autotype_.IsActive());
+    if (!autotype_.IsActive()) return;
+    // The cassette relay comes with the tape reader; until then it is off.
+    const BYTE c = autotype_.NextAutoTypeChar(false);
+    if (c && !vm_->sub->RequestKeyIntr(0, c)) autotype_.HoldBack();
+}
+
+bool EL6::StartAutoType(const uint8_t* bytes, int length) {
+    bool ok = autotype_.StartAutoType(bytes, length);
+    if (vm_) vm_->key->SetBlockPresses(autotype_.IsActive());
+    return ok;
+}
+
+bool EL6::StartAutoTypeFile(const std::string& path) {
+    bool ok = autotype_.StartAutoTypeFile(path);
+    if (vm_) vm_->key->SetBlockPresses(autotype_.IsActive());
+    return ok;
 }
 
 int EL6::RunFrame(bool present) {
     ApplyPendingActions();
+    vm_->key->ScanMatrix();
     int clocks = RunToVsync();
     FeedSound(0);
     if (present) {
@@ -173,6 +221,7 @@ int EL6::RunFrame(bool present) {
         vm_->vdg->RenderFrame();
         frames_drawn_.fetch_add(1);
     }
+    TypeNextCharacter();
     vm_->sche->ResetVSYNC();
     return clocks;
 }
@@ -198,7 +247,12 @@ bool EL6::DrawFrame() {
     return true;
 }
 
-void EL6::FeedSound(int) {}
+void EL6::FeedSound(int samples, cRing* capture) { snd_->Feed(samples, capture); }
+
+void EL6::AudioCallback(void* user, int16_t* stream, int length_bytes) {
+    EL6* self = static_cast<EL6*>(user);
+    self->snd_->FillAudio(stream, length_bytes / 2, false);
+}
 
 bool EL6::DokoLoad(const std::string&) {
     Error::SetError(Error::ErrDokoLoad);
@@ -275,10 +329,19 @@ int EL6::RunEventLoop() {
         if (!host_->WaitEvent(event)) return 0;
         switch (event.type) {
         case EventKeyDown:
+            // The keyboard device drops presses itself while auto-typing runs.
             if (!HandleFunctionKey(event.key, event.mod & (KeyModLAlt | KeyModRAlt),
-                                   event.mod & (KeyModLMeta | KeyModRMeta))) {
-                // The keyboard device takes the key here.
-            }
+                                   event.mod & (KeyModLMeta | KeyModRMeta)))
+                vm_->key->UpdateKey(event.key, true);
+            break;
+        case EventKeyUp:
+            // Releases always reach the machine, so that no key stays held.
+            vm_->key->UpdateKey(event.key, false);
+            break;
+        case EventJoyAxis:
+        case EventJoyButtonDown:
+        case EventJoyButtonUp:
+            if (!autotype_.IsActive()) vm_->key->SetJoyState(joy_->ReadHostJoy(0), joy_->ReadHostJoy(1));
             break;
         case EventQuit:
             if (cfg_->GetCkQuit() &&

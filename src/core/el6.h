@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/autotype.h"
 #include "core/hostif.h"
 #include "core/thread.h"
 
@@ -14,6 +15,9 @@ class CFG6;
 class VM6;
 class SCH6;
 class SCR6;
+class SND6;
+class JOY6;
+class cRing;
 
 class EL6 : public cThread {
 public:
@@ -38,7 +42,12 @@ public:
     int RunFrame(bool present);
 
     bool DrawFrame();
-    void FeedSound(int samples);
+    void FeedSound(int samples, cRing* capture = nullptr);
+
+    // Auto-typing of machine character codes, or of a Shift-JIS text file.
+    bool StartAutoType(const uint8_t* bytes, int length);
+    bool StartAutoTypeFile(const std::string& path);
+    bool IsAutoTyping() const { return autotype_.IsActive(); }
     int RunToVsync();
 
     // Save states and replays; they land with the persistence of the whole machine.
@@ -49,6 +58,7 @@ public:
     CFG6* Config() const { return cfg_; }
     SCH6* Timing() const { return sch_; }
     SCR6* Screen() const { return scr_; }
+    SND6* Mixer() const { return snd_; }
     IHost* Host() const { return host_; }
     const std::array<PaletteEntry, 256>& Palette() const { return palette_; }
 
@@ -73,12 +83,20 @@ private:
     int ScanLineBrightness() const;
     void ReportError();
     static uint32_t FpsTimerCallback(uint32_t interval, void* user);
+    static void AudioCallback(void* user, int16_t* stream, int length_bytes);
+    // Hands the next auto-typed character to the sub-CPU; one that it cannot take yet is
+    // offered again next frame.
+    void TypeNextCharacter();
 
     IHost* host_;
     CFG6* cfg_ = nullptr;
     VM6* vm_ = nullptr;
     SCH6* sch_ = nullptr;
     SCR6* scr_ = nullptr;
+    SND6* snd_ = nullptr;
+    JOY6* joy_ = nullptr;
+    bool audio_open_ = false;
+    cAutoType autotype_;
     HostTimerId fps_timer_ = nullptr;
     std::array<PaletteEntry, 256> palette_{};
     std::atomic<int> frames_drawn_{0};

@@ -75,6 +75,7 @@ struct PaletteEntry {
 };
 
 class VSurface;
+class IJoyHost;
 
 using HostTimerCallback = uint32_t (*)(uint32_t interval, void* user);
 using HostAudioCallback = void (*)(void* user, int16_t* stream, int length_bytes);
@@ -105,6 +106,11 @@ public:
     virtual void FlipScreen() = 0;
     virtual void ShowMouseCursor(bool show) = 0;
     virtual void SetWindowIcon(int model) = 0;
+
+    // The host joysticks; null when the host has none.
+    virtual IJoyHost* Joysticks() { return nullptr; }
+    // Key auto-repeat of the host keyboard: 500 ms, then every interval ms.
+    virtual void SetKeyRepeat(int) {}
 
     virtual bool AudioOpen(void* user, HostAudioCallback callback, int rate, int samples) = 0;
     virtual void AudioClose() = 0;

@@ -13,12 +13,20 @@
 #include "persistence/config.h"
 #include "persistence/error.h"
 #include "video/vdg6.h"
+#include "cpu/sub6.h"
+#include "peripherals/key6.h"
+#include "peripherals/pio6.h"
+#include "sound/psg6.h"
 #include "core/el6.h"
 
 VM6::VM6(EL6* el, int clock) : clock(clock), el(el) {}
 
 VM6::~VM6() {
     delete bp;
+    delete key;
+    delete sub;
+    delete pio;
+    delete psg;
     delete cpu;
     delete vdg;
     delete mem;
@@ -51,6 +59,8 @@ bool VM6::InitCommon(CFG6* cfg) {
     iobus = new PortBus6();
     subbus = new PortBus6();
     cpu = new CPU6(this);
+    psg = new PSG6(this);
+    pio = new PIO6(this, MakeDeviceID("8255"));
 
     bp = new BreakPoints();
     bp->ClearHit();
@@ -68,6 +78,37 @@ bool VM6::InitCommon(CFG6* cfg) {
     if (!vdg->Init()) return false;
     vdg->SetPalette(el->Palette().data(), static_cast<int>(el->Palette().size()));
     vdg->SetMode4Color(cfg->GetMode4Color());
+
+    psg->SetVolume(cfg->GetPsgVolume());
+    psg->SetLPF(cfg->GetPsgLPF());
+
+    pio->Reset();
+    pio->SetFile(cfg->GetPrinterFile());
+
+    key->Init(cfg->GetKeyRepeat());
+    key->SetKeyTable(cfg->GetKeyMap());
+    return true;
+}
+
+bool VM6::ConnectDevices(CFG6* cfg, bool is60) {
+    sub->Connect(intr, pio, key);
+    pio->SetCrtDispHook([this](bool on) { vdg->SetCrtDisp(on); });
+    pio->SetCGBankHook([this](bool on) { mem->SetCGBank(on); });
+    psg->SetJoystickReader([this](int select) { return key->GetJoyState(select); });
+    sub->Reset();
+
+    if (!iobus->Connect(intr->PortDevice(), is60 ? INT60::c_ports : INT62::c_ports)) return false;
+    if (!is60 && !iobus->Connect(mem->PortDevice(), MEM62::c_ports)) return false;
+    if (!iobus->Connect(vdg->PortDevice(), vdg->PortTable())) return false;
+    const IOBus::Connector* psg_ports = is60 ? PSG6::c_ports60 : PSG6::c_ports62;
+    if (!iobus->Connect(psg, psg_ports)) return false;
+    PSG6::SetPortWaits(iobus, psg_ports, 1);
+    if (!psg->Init(is60 ? 1996800 : 2000000, cfg->GetSampleRate())) return false;
+
+    if (!iobus->Connect(pio, is60 ? PIO6::c_ports60 : PIO6::c_ports62)) return false;
+    if (!subbus->Connect(pio, PIO6::c_subports)) return false;
+
+    if (cfg->GetUseSoldier()) return iobus->Connect(mem->PortDevice(), MEM6::c_soldier);
     return true;
 }
 
@@ -77,6 +118,9 @@ void VM6::Reset() {
     cpu->Reset();
     intr->Reset();
     mem->Reset();
+    sub->Reset();
+    pio->Reset();
+    psg->Reset();
 }
 
 int VM6::Exec() {
@@ -90,31 +134,24 @@ int VM6::Exec() {
 }
 
 bool VM60::Init(CFG6* cfg) {
+    sub = new SUB60(this, MakeDeviceID("8049"));
     intr = new INT60(this, MakeDeviceID("INTR"));
     mem = new MEM60(MakeDeviceID("MEM1"), cfg->GetUseExtRam());
     vdg = new VDG60(this, MakeDeviceID("VDG1"), mem);
-    if (!InitCommon(cfg)) return false;
-
-    if (!iobus->Connect(intr->PortDevice(), INT60::c_ports)) return false;
-    if (!iobus->Connect(vdg->PortDevice(), vdg->PortTable())) return false;
-    if (cfg->GetUseSoldier()) return iobus->Connect(mem->PortDevice(), MEM6::c_soldier);
-    return true;
+    key = new KEY60(this, MakeDeviceID("KEYB"));
+    return InitCommon(cfg) && ConnectDevices(cfg, true);
 }
 
 bool VM62::InitMk2(CFG6* cfg, bool is6601) {
+    sub = new SUB62(this, MakeDeviceID("8049"));
     intr = new INT62(this, MakeDeviceID("INTR"));
     if (is6601)
         mem = new MEM66(MakeDeviceID("MEM1"), cfg->GetUseExtRam());
     else
         mem = new MEM62(MakeDeviceID("MEM1"), cfg->GetUseExtRam());
     vdg = new VDG62(this, MakeDeviceID("VDG2"), mem);
-    if (!InitCommon(cfg)) return false;
-
-    if (!iobus->Connect(intr->PortDevice(), INT62::c_ports)) return false;
-    if (!iobus->Connect(mem->PortDevice(), MEM62::c_ports)) return false;
-    if (!iobus->Connect(vdg->PortDevice(), vdg->PortTable())) return false;
-    if (cfg->GetUseSoldier()) return iobus->Connect(mem->PortDevice(), MEM6::c_soldier);
-    return true;
+    key = new KEY6(this, MakeDeviceID("KEYB"));
+    return InitCommon(cfg) && ConnectDevices(cfg, false);
 }
 
 bool VM62::Init(CFG6* cfg) { return InitMk2(cfg, false); }

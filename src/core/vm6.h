@@ -12,6 +12,10 @@ class INT6;
 class MEM6;
 class BreakPoints;
 class VDG6;
+class PSG6;
+class PIO6;
+class SUB6;
+class KEY6;
 
 class VM6 {
 public:
@@ -42,11 +46,18 @@ public:
     CPU6* cpu = nullptr;
     MEM6* mem = nullptr;
     VDG6* vdg = nullptr;
+    PSG6* psg = nullptr;
+    PIO6* pio = nullptr;
+    SUB6* sub = nullptr;
+    KEY6* key = nullptr;
     BreakPoints* bp = nullptr;
 
 protected:
     // The part of Init shared by every model; the model's own devices exist already.
     bool InitCommon(CFG6* cfg);
+    // Steps after the common part: the sub-CPU's reset and the connections; is60 chooses the
+    // PC-6001's port tables.
+    bool ConnectDevices(CFG6* cfg, bool is60);
 };
 
 class VM60 : public VM6 {

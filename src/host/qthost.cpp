@@ -44,6 +44,7 @@ void QtHost::FlipScreen() {
     ::FlipScreen(window_);
 }
 
+void QtHost::SetKeyRepeat(int interval_ms) { ::SetKeyRepeat(interval_ms); }
 void QtHost::ShowMouseCursor(bool show) { ::ShowMouseCursor(show); }
 void QtHost::SetWindowIcon(int model) { ::SetWindowIcon(model); }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/hostif.h"
+#include "host/joyhost.h"
 #include "video/vsurface.h"
 
 struct HostScreen;
@@ -28,6 +29,9 @@ public:
     void ShowMouseCursor(bool show) override;
     void SetWindowIcon(int model) override;
 
+    IJoyHost* Joysticks() override { return &joysticks_; }
+    void SetKeyRepeat(int interval_ms) override;
+
     bool AudioOpen(void* user, HostAudioCallback callback, int rate, int samples) override;
     void AudioClose() override;
     void AudioStart() override;
@@ -36,4 +40,5 @@ public:
 private:
     HostScreen* window_ = nullptr;  // the window's buffer
     VSurface screen_;               // what the emulation draws on
+    HostJoyAdapter joysticks_;
 };

@@ -30,12 +30,32 @@ struct Options {
     long frames = -1;
     std::string snapshot;
     std::string dump_memory;
+    std::string type_text;  // machine codes, escapes already resolved
+    bool have_type_text = false;
+    std::string type_file;
 };
+
+// "\r" is RETURN, "\n" a line feed (which waits for the cassette relay), "\\" a backslash.
+std::string ResolveEscapes(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        char next = text[++i];
+        out += next == 'r' ? '\r' : next == 'n' ? '\n' : next;
+    }
+    return out;
+}
 
 void Usage() {
     std::fprintf(stderr,
                  "usage: harunoki-run --model 60|62|66 --rom-dir DIR [--no-crc] --frames N\n"
-                 "                    [--snapshot FILE.png] [--dump-memory FILE]\n");
+                 "                    [--snapshot FILE.png] [--dump-memory FILE]\n"
+                 "                    [--type TEXT] [--type-file FILE]\n"
+                 "  --type types TEXT into the machine (\\r is RETURN); --type-file types a\n"
+                 "  Shift-JIS text file, as the menu's auto-typing does.\n");
 }
 
 bool ParseInt(const char* text, long min, long max, long& out) {
@@ -68,6 +88,11 @@ bool Parse(int argc, char** argv, Options& o) {
             o.snapshot = v;
         } else if (a == "--dump-memory" && value(v)) {
             o.dump_memory = v;
+        } else if (a == "--type" && value(v)) {
+            o.type_text = ResolveEscapes(v);
+            o.have_type_text = true;
+        } else if (a == "--type-file" && value(v)) {
+            o.type_file = v;
         } else {
             std::fprintf(stderr, "harunoki-run: bad argument: %s\n", a.c_str());
             return false;
@@ -135,6 +160,16 @@ int main(int argc, char** argv) {
     EL6 el(&host);
     if (!el.Init(&cfg)) {
         std::fprintf(stderr, "harunoki-run: %s\n", Error::GetErrorText());
+        return 1;
+    }
+
+    if (o.have_type_text && !el.StartAutoType(reinterpret_cast<const uint8_t*>(o.type_text.data()),
+                                              static_cast<int>(o.type_text.size()))) {
+        std::fprintf(stderr, "harunoki-run: %s\n", Error::ErrorText(Error::ErrUnknown));
+        return 1;
+    }
+    if (!o.type_file.empty() && !el.StartAutoTypeFile(o.type_file)) {
+        std::fprintf(stderr, "harunoki-run: %s: %s\n", o.type_file.c_str(), Error::ErrorText(Error::ErrUnknown));
         return 1;
     }
 

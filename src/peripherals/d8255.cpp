@@ -1,0 +1,193 @@
+#include "peripherals/d8255.h"
+
+#include "peripherals/dokoutil.h"
+#include "persistence/ini.h"
+
+namespace {
+const char* const SECTION = "8255";
+}
+
+cD8255::cD8255() { Reset(); }
+
+void cD8255::Reset() {
+    PortA = PortB = PortC = PortAbuf = 0;
+    ModeA = ModeB = 0;
+    PortAdir = PortBdir = PortC1dir = PortC2dir = true;
+    HSINT0 = HSWINT0 = HSRINT0 = false;
+    HSSTB0 = true;
+    HSIBF0 = false;
+    HSDAK0 = true;
+    HSOBF0 = true;
+    RIE0 = WIE0 = false;
+}
+
+void cD8255::WriteA(BYTE data) {
+    if (PortAdir) return;
+    PortA = data;
+    if (ModeA == 2) {
+        HSWINT0 = false;
+        if (HSDAK0) HSOBF0 = false;  // output buffer full
+    }
+    JobWriteA();
+}
+
+void cD8255::WriteB(BYTE data) {
+    if (PortBdir) return;
+    PortB = data;
+    JobWriteB(data);
+}
+
+void cD8255::WriteC(BYTE data) {
+    if (ModeA != 0) {
+        // Bits 3..7 belong to the port A handshake; only bits 0..2 are free.
+        PortC = static_cast<BYTE>((PortC & 0xF8) | (data & 0x07));
+        if (ModeB == 1) data = PortC;
+    } else if (ModeB == 1) {
+        data = static_cast<BYTE>((data & 0xF0) | (PortC & 0x0F));
+    }
+    if (!PortC1dir && ModeB == 0) {
+        const BYTE mask = ModeA != 0 ? 0x07 : 0x0F;
+        PortC = static_cast<BYTE>((PortC & ~mask) | (data & mask));
+        JobWriteC1(PortC);
+    }
+    if (!PortC2dir && ModeA == 0) {
+        PortC = static_cast<BYTE>((data & 0xF8) | (PortC & 0x07));
+        JobWriteC2(PortC);
+    }
+}
+
+void cD8255::WriteControl(BYTE data) {
+    if (data & 0x80) {
+        ModeA = (data & 0x40) ? 2 : ((data >> 5) & 1);
+        PortAdir = data & 0x10;
+        PortC2dir = data & 0x08;
+        ModeB = (data >> 2) & 1;
+        PortBdir = data & 0x02;
+        PortC1dir = data & 0x01;
+        PortA = PortB = 0;
+        PortC = ModeA == 2 ? 0x80 : 0;
+        return;
+    }
+    const int bit = (data >> 1) & 7;
+    const bool set = data & 1;
+    if (ModeA == 2) {
+        switch (bit) {
+        case 4: RIE0 = set; break;
+        case 6: WIE0 = set; break;
+        case 3:
+        case 5:
+        case 7: break;
+        default:
+            PortC = static_cast<BYTE>(set ? (PortC | (1 << bit)) : (PortC & ~(1 << bit)));
+            break;
+        }
+    } else {
+        PortC = static_cast<BYTE>(set ? (PortC | (1 << bit)) : (PortC & ~(1 << bit)));
+    }
+    JobWriteD(data);
+}
+
+BYTE cD8255::ReadA() {
+    JobReadA();
+    if (ModeA != 2) return PortA;
+    HSRINT0 = false;
+    if (HSIBF0) PortA = PortAbuf;
+    const BYTE result = PortA;
+    if (HSSTB0) HSIBF0 = false;
+    return result;
+}
+
+BYTE cD8255::ReadB() {
+    JobReadB();
+    return PortB;
+}
+
+BYTE cD8255::ReadC() {
+    JobReadC();
+    if (ModeA != 2) return PortC;
+    HSWINT0 = HSOBF0 && WIE0 && HSDAK0;
+    if (HSIBF0 && RIE0 && HSSTB0) {
+        HSRINT0 = true;
+        HSINT0 = true;
+    } else {
+        HSRINT0 = false;
+        HSINT0 = HSWINT0;
+    }
+    PortC = static_cast<BYTE>((HSOBF0 ? 0x80 : 0) | (WIE0 ? 0x40 : 0) | (HSIBF0 ? 0x20 : 0) | (RIE0 ? 0x10 : 0) |
+                              (HSINT0 ? 0x08 : 0) | (PortC & 0x07));
+    return PortC;
+}
+
+void cD8255::WriteAPeripheral(BYTE data) {
+    if (ModeA != 2) return;
+    PortAbuf = data;
+    if (HSSTB0) {
+        HSIBF0 = true;
+        HSRINT0 = true;
+    } else if (HSIBF0) {
+        HSRINT0 = true;
+    }
+    HSSTB0 = true;
+}
+
+BYTE cD8255::ReadAPeripheral() {
+    if (ModeA == 2) {
+        if (HSDAK0) {
+            HSOBF0 = true;  // buffer empty
+            HSWINT0 = true;
+        } else if (HSOBF0) {
+            HSWINT0 = true;
+        }
+        HSDAK0 = true;
+    }
+    return PortA;
+}
+
+bool cD8255::Save8255(cIni* ini) const {
+    if (!ini) return false;
+    using perdoko::PutFlag;
+    return PutEntry(ini, SECTION, nullptr, "PortA", "0x%02X", PortA) &&
+           PutEntry(ini, SECTION, nullptr, "PortB", "0x%02X", PortB) &&
+           PutEntry(ini, SECTION, nullptr, "PortC", "0x%02X", PortC) &&
+           PutEntry(ini, SECTION, nullptr, "PortAbuf", "0x%02X", PortAbuf) &&
+           PutEntry(ini, SECTION, nullptr, "ModeA", "%d", ModeA) &&
+           PutEntry(ini, SECTION, nullptr, "ModeB", "%d", ModeB) && PutFlag(ini, SECTION, "PortAdir", PortAdir) &&
+           PutFlag(ini, SECTION, "PortBdir", PortBdir) && PutFlag(ini, SECTION, "PortC1dir", PortC1dir) &&
+           PutFlag(ini, SECTION, "PortC2dir", PortC2dir) && PutFlag(ini, SECTION, "HSINT0", HSINT0) &&
+           PutFlag(ini, SECTION, "HSWINT0", HSWINT0) && PutFlag(ini, SECTION, "HSRINT0", HSRINT0) &&
+           PutFlag(ini, SECTION, "HSSTB0", HSSTB0) && PutFlag(ini, SECTION, "HSIBF0", HSIBF0) &&
+           PutFlag(ini, SECTION, "HSDAK0", HSDAK0) && PutFlag(ini, SECTION, "HSOBF0", HSOBF0) &&
+           PutFlag(ini, SECTION, "RIE0", RIE0) && PutFlag(ini, SECTION, "WIE0", WIE0);
+}
+
+bool cD8255::Load8255(cIni* ini) {
+    if (!ini) return false;
+    using perdoko::GetFlag;
+    using perdoko::GetRangedAs;
+    BYTE a = PortA, b = PortB, c = PortC, abuf = PortAbuf;
+    int ma = ModeA, mb = ModeB;
+    if (!GetRangedAs(ini, SECTION, "PortA", a, 0, 0xFF) || !GetRangedAs(ini, SECTION, "PortB", b, 0, 0xFF) ||
+        !GetRangedAs(ini, SECTION, "PortC", c, 0, 0xFF) || !GetRangedAs(ini, SECTION, "PortAbuf", abuf, 0, 0xFF) ||
+        !GetRangedAs(ini, SECTION, "ModeA", ma, 0, 2) || !GetRangedAs(ini, SECTION, "ModeB", mb, 0, 1))
+        return false;
+    PortA = a;
+    PortB = b;
+    PortC = c;
+    PortAbuf = abuf;
+    ModeA = ma;
+    ModeB = mb;
+    GetFlag(ini, SECTION, "PortAdir", PortAdir);
+    GetFlag(ini, SECTION, "PortBdir", PortBdir);
+    GetFlag(ini, SECTION, "PortC1dir", PortC1dir);
+    GetFlag(ini, SECTION, "PortC2dir", PortC2dir);
+    GetFlag(ini, SECTION, "HSINT0", HSINT0);
+    GetFlag(ini, SECTION, "HSWINT0", HSWINT0);
+    GetFlag(ini, SECTION, "HSRINT0", HSRINT0);
+    GetFlag(ini, SECTION, "HSSTB0", HSSTB0);
+    GetFlag(ini, SECTION, "HSIBF0", HSIBF0);
+    GetFlag(ini, SECTION, "HSDAK0", HSDAK0);
+    GetFlag(ini, SECTION, "HSOBF0", HSOBF0);
+    GetFlag(ini, SECTION, "RIE0", RIE0);
+    GetFlag(ini, SECTION, "WIE0", WIE0);
+    return true;
+}

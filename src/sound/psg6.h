@@ -1,0 +1,81 @@
+// The PSG device: the AY-3-8910 core on the I/O bus, its samples in a sound-source ring,
+// its port A reading the joysticks and port B bit 6 choosing which one.
+//
+// The machine connects it with c_ports60 (PC-6001: A0-A3 repeated at A4, A8, AC) or
+// c_ports62 (the other models: A0-A3), gives every row one wait clock (SetPortWaits) and
+// calls Init with the PSG clock (1996800 Hz on the PC-6001, 2000000 Hz otherwise) and
+// "SampleRate", then SetVolume("PsgVolume") and SetLPF("PsgLPF").
+#pragma once
+
+#include <functional>
+
+#include "core/device.h"
+#include "core/iobus.h"
+#include "persistence/doko.h"
+#include "sound/ay8910.h"
+#include "sound/snddev.h"
+
+class PSG6 : public P6DEVICE, public Device, public cAY8910, public SndDev, public IDoko {
+public:
+    enum : int { EID_STOPWATCH = 1 };  // repeating 1000 ms event; marks the last sound update
+
+    // The joystick byte (active low) of P6 joystick 1 (select 0) or 2 (select 1).
+    using JoyReader = std::function<BYTE(int select)>;
+
+    static const IOBus::Connector c_ports60[];
+    static const IOBus::Connector c_ports62[];
+    // One wait clock on every port a table connects, in its direction.
+    static void SetPortWaits(PortBus6* bus, const IOBus::Connector* table, unsigned clocks = 1);
+
+    explicit PSG6(VM6* vm, DeviceID id = MakeDeviceID("PSG1"));
+    ~PSG6() override;
+
+    // Step and volume table from clock and rate, Reset, the stopwatch event in the machine's
+    // scheduler. False when clock is not positive or the scheduler has no room.
+    bool Init(int clock, int rate);
+    // Re-initialises at another rate with the stored clock.
+    bool Init(int rate) override;
+    // The sound generator core's reset (registers 14 and 15 keep their values).
+    void Reset();
+
+    // 0: the samples for the emulated time since the last update (the fraction of a sample
+    // left over is carried to the next update); a positive count: that many; negative: as
+    // many as fit. Never more than the ring's free space. The count produced.
+    int SoundUpdate(int count) override;
+    // Keeps every note's pitch and phase at the new rate.
+    bool SetSampleRate(int rate, int n) override;
+
+    void EventCallback(int id, int clock) override;
+    const PortDescriptor* GetDescriptor() const override { return &descriptor; }
+
+    // Ports: A0 register select, A1 data write, A2 data read, A3 ignored.
+    void OutA0H(int port, BYTE data);
+    void OutA1H(int port, BYTE data);
+    BYTE InA2H(int port);
+    void OutA3H(int port, BYTE data);
+
+    // Section "PSG". Load checks every value before it applies any; a bad one fails the load
+    // and leaves the device unchanged. Values saved at another sample rate are converted.
+    bool DokoSave(cIni* ini) override;
+    bool DokoLoad(cIni* ini) override;
+
+    // Until the keyboard device is wired the joysticks read 0xFF (nothing pressed).
+    void SetJoystickReader(JoyReader reader);
+    int GetJoySelect() const { return JoySelect; }
+    int GetClock() const { return Clock; }
+
+protected:
+    BYTE PortAread() override;
+    void PortBwrite(BYTE data) override;
+    void BeforeRegWrite() override;
+
+private:
+    static const Device::InFuncPtr indef[];
+    static const Device::OutFuncPtr outdef[];
+    static const PortDescriptor descriptor;
+
+    int JoySelect = 0;
+    int Clock = 0;
+    double SampleCarry = 0.5;  // part of a sample owed to the next update
+    JoyReader joy_;
+};
