@@ -5,6 +5,7 @@
 #include <QDir>
 
 #include <clocale>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -33,11 +34,39 @@ std::string ReplaceArg(std::string text, const std::string& value) {
     return text;
 }
 
+// The folder of our own diagnostic ROM set, which the build's run script names so that a
+// fresh build shows a working machine before the user has copied any ROM image. Empty when
+// not set or when it holds no diagnostic set.
+std::string DiagnosticRomFolder() {
+    const char* dir = std::getenv("HARUNOKI_DIAGROM_DIR");
+    if (!dir || !*dir) return std::string();
+    std::string folder = dir;
+    AddTrailingDelimiter(folder);
+    return FileExists(folder + "BASICROM.60") ? folder : std::string();
+}
+
+// Builds the emulation layer; with a diagnostic folder, from that ROM set and without the
+// CRC check, leaving the user's settings as they were.
+bool InitLayer(EL6& el, CFG6& cfg, const std::string& diagnostic_folder) {
+    if (diagnostic_folder.empty()) return el.Init(&cfg);
+    const std::string rom_path = cfg.GetRomPath();
+    const bool check_crc = cfg.GetCheckCRC();
+    cfg.SetRomPath(diagnostic_folder);
+    cfg.SetCheckCRC(false);
+    const bool ok = el.Init(&cfg);
+    cfg.SetRomPath(rom_path);
+    cfg.SetCheckCRC(check_crc);
+    return ok;
+}
+
 // One pass after another until the emulation layer asks to quit or the user gives up.
 void RunRestartLoop(CFG6& cfg, QtHost& host) {
     int restart_mode = 0;
     for (;;) {
-        if (!CheckRomFiles(&cfg)) {
+        const bool roms_found = CheckRomFiles(&cfg);
+        const std::string diagnostic_folder = roms_found ? std::string() : DiagnosticRomFolder();
+        if (!diagnostic_folder.empty()) Error::SetError(Error::ErrNone);
+        if (!roms_found && diagnostic_folder.empty()) {
             std::string folder = cfg.GetRomPath();
             std::string question = ReplaceArg(
                 "ROMファイルが見つかりません。\nROMフォルダ(%1)にROMファイルをコピーするか、"
@@ -56,7 +85,7 @@ void RunRestartLoop(CFG6& cfg, QtHost& host) {
         if (Error::GetError() != Error::ErrNone) ReportError(MsgIconWarning);
 
         auto el = std::make_unique<EL6>(&host);
-        if (!el->Init(&cfg)) {
+        if (!InitLayer(*el, cfg, diagnostic_folder)) {
             if (Error::GetError() != Error::ErrRomCrc) {
                 ReportError(MsgIconCritical);
                 return;

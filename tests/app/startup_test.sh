@@ -3,6 +3,7 @@
 # (offscreen) and message boxes answered by script.
 set -u
 program="$1"
+diagrom="$2"
 work=$(mktemp -d)
 trap 'kill $first 2>/dev/null; rm -rf "$work"' EXIT
 cp "$program" "$work/harunoki"
@@ -25,6 +26,19 @@ for section in CONFIG DISPLAY SOUND MOVIE FILES PATH CHECK OPTION COLOR KEY; do
   grep -q "^\[$section\]" "$ini" || fail "INI section $section missing"
 done
 grep -q "^RomPath.*= $work/rom" "$ini" || fail "RomPath does not point into the application folder"
+
+# 1b. Started by the run script (which names our diagnostic ROM set), the same empty rom
+#     folder runs the diagnostic ROM instead of asking; the settings are not changed.
+cp "$ini" "$work/ini.before"
+HARUNOKI_TEST_ANSWERS=no HARUNOKI_DIAGROM_DIR="$diagrom" "$work/harunoki" 2>"$work/err1b.txt" &
+first=$!
+sleep 2
+kill -0 $first 2>/dev/null || fail "the diagnostic ROM did not run: $(cat "$work/err1b.txt")"
+grep -q "HARUNOKI-MESSAGE" "$work/err1b.txt" && fail "a message box came: $(cat "$work/err1b.txt")"
+kill $first
+wait $first 2>/dev/null
+grep -q "^RomPath.*= $work/rom" "$ini" || fail "RomPath was changed by the diagnostic run"
+grep -q "^CheckCRC.*= Yes" "$ini" || fail "CheckCRC was changed by the diagnostic run"
 
 # 2. A hand edit survives the next start.
 sed -i 's/^\(FrameSkip[[:space:]]*= \)0/\12/' "$ini"

@@ -1,0 +1,140 @@
+// harunoki-run on our own diagnostic ROM set: every model boots, counts timer interrupts,
+// echoes auto-typed keys into text memory and writes a snapshot; bad ROM folders fail with
+// the error's text.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "../persistence/test_util.h"
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out;  // stdout and stderr
+};
+
+Result RunTool(const std::string& args) {
+    Result r;
+    const std::string command = std::string(HARUNOKI_RUN_EXE) + " " + args + " 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    int status = pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::vector<uint8_t> ReadBinary(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+int Word(const std::vector<uint8_t>& m, int addr) { return m[addr] | m[addr + 1] << 8; }
+
+// The diagnostic ROM's work area (see roms/diag/diag.asm).
+constexpr int kSignature = 0xF000, kModel = 0xF010, kTicks = 0xF012, kKeyCount = 0xF01C, kCursor = 0xF01E;
+
+// The key codes echoed after the prompt.
+std::vector<uint8_t> Echo(const std::vector<uint8_t>& m, int count) {
+    const int at = Word(m, kCursor);
+    return std::vector<uint8_t>(m.begin() + at, m.begin() + at + count);
+}
+
+class RunnerTest : public ::testing::Test {
+protected:
+    testutil::TempDir dir;
+    std::string Args(int model, int frames) {
+        return "--model " + std::to_string(model) + " --rom-dir " HARUNOKI_DIAGROM " --no-crc --frames " +
+               std::to_string(frames);
+    }
+};
+
+TEST_F(RunnerTest, EveryModelBootsCountsTimerTicksAndEchoesTypedKeys) {
+    for (int model : {60, 62, 66}) {
+        const std::string dump = dir / "mem.bin", png = dir / "snap.png";
+        Result r = RunTool(Args(model, 240) + " --type 'HELLO\\r' --dump-memory " + dump + " --snapshot " + png);
+        ASSERT_EQ(r.status, 0) << r.out;
+        // The last line, exactly in its form.
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(r.out, m,
+                                      std::regex("harunoki-run: 240 frames, 4\\.00 s emulated in [0-9]+\\.[0-9]{2} s = "
+                                                 "[0-9]+\\.[0-9]{2}x real time\\n$")))
+            << r.out;
+
+        std::vector<uint8_t> mem = ReadBinary(dump);
+        ASSERT_EQ(mem.size(), 0x10000u);
+        EXPECT_EQ(std::string(mem.begin() + kSignature, mem.begin() + kSignature + 16), "HARUNOKI DIAGROM");
+        EXPECT_EQ(mem[kModel], model);
+        // 8192 clocks per tick: 4 s give 1950 ticks on the PC-6001 (3993600 Hz), 1953 on the others.
+        EXPECT_NEAR(Word(mem, kTicks), model == 60 ? 1950 : 1953, 5) << model;
+        EXPECT_EQ(mem[kKeyCount], 6) << model;
+        EXPECT_EQ(Echo(mem, 6), (std::vector<uint8_t>{'H', 'E', 'L', 'L', 'O', 0x0D})) << model;
+        std::ifstream snapshot(png, std::ios::binary);
+        EXPECT_TRUE(snapshot.good()) << model;
+    }
+}
+
+TEST_F(RunnerTest, ShiftJisFileTypesTheMachineCodes) {
+    struct Case {
+        std::string text;
+        std::vector<uint8_t> codes;
+    } cases[] = {
+        // が: か and the voiced mark; ヴ: ウ and the mark; CR LF: one RETURN.
+        {"\x82\xaa\x83\x94\r\n", {0x96, 0xDE, 0xB3, 0xDE, 0x0D}},
+        // 月 is graphic character 01H: 14H, then 01H + 30H. TAB is kept.
+        {"\x8c\x8e\t\r", {0x14, 0x31, 0x09, 0x0D}},
+    };
+    for (const Case& c : cases) {
+        const std::string text = dir / "text.txt", dump = dir / "mem.bin";
+        testutil::WriteFile(text, c.text);
+        Result r = RunTool(Args(60, 240) + " --type-file " + text + " --dump-memory " + dump);
+        ASSERT_EQ(r.status, 0) << r.out;
+        std::vector<uint8_t> mem = ReadBinary(dump);
+        ASSERT_EQ(mem.size(), 0x10000u);
+        EXPECT_EQ(mem[kKeyCount], c.codes.size());
+        EXPECT_EQ(Echo(mem, static_cast<int>(c.codes.size())), c.codes);
+    }
+}
+
+TEST_F(RunnerTest, SnapshotIsAPaletteImageOfTheDefaultLayout) {
+    const std::string png = dir / "snap.png";
+    ASSERT_EQ(RunTool(Args(62, 30) + " --snapshot " + png).status, 0);
+    if (std::system("command -v identify >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick not installed";
+    FILE* p = popen(("identify -format '%w %h %[type]' " + png).c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[256] = {};
+    fread(buf, 1, sizeof buf - 1, p);
+    pclose(p);
+    EXPECT_EQ(std::string(buf).substr(0, 7), "720 540");  // scan lines and 4:3, the defaults
+}
+
+TEST_F(RunnerTest, BadRomFoldersFailWithTheErrorText) {
+    Result missing = RunTool("--model 60 --rom-dir " + dir.path() + " --frames 1");
+    EXPECT_NE(missing.status, 0);
+    EXPECT_NE(missing.out.find("ROMイメージが見つかりません"), std::string::npos) << missing.out;
+
+    Result crc = RunTool("--model 60 --rom-dir " HARUNOKI_DIAGROM " --frames 1");  // not the real CRCs
+    EXPECT_NE(crc.status, 0);
+    EXPECT_NE(crc.out.find("ROMイメージのCRCが不正です"), std::string::npos) << crc.out;
+
+    // A BASIC ROM that is too short.
+    testutil::WriteFile(dir / "BASICROM.60", std::string(100, '\0'));
+    testutil::WriteFile(dir / "CGROM60.60", std::string(4096, '\0'));
+    Result size = RunTool("--model 60 --no-crc --rom-dir " + dir.path() + " --frames 1");
+    EXPECT_NE(size.status, 0);
+    EXPECT_NE(size.out.find("ROMイメージのサイズが不正です"), std::string::npos) << size.out;
+
+    EXPECT_NE(RunTool("--model 61 --rom-dir x --frames 1").status, 0);
+    EXPECT_NE(RunTool("--model 60 --frames 1").status, 0);
+}
+
+}  // namespace
