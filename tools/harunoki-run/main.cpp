@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/el6.h"
 #include "core/headlesshost.h"
@@ -17,6 +18,7 @@
 #include "memory/mem6.h"
 #include "persistence/config.h"
 #include "persistence/error.h"
+#include "sound/snd6.h"
 #include "video/pngio.h"
 #include "video/scr6.h"
 #include "video/vsurface.h"
@@ -33,7 +35,37 @@ struct Options {
     std::string type_text;  // machine codes, escapes already resolved
     bool have_type_text = false;
     std::string type_file;
+    std::string wav;
+    std::string printer;
 };
+
+void PutLE(std::string& out, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// A 16-bit mono PCM WAV file.
+bool WriteWav(const std::string& path, const std::vector<int16_t>& samples, int rate) {
+    const uint32_t data_bytes = static_cast<uint32_t>(samples.size() * 2);
+    std::string head = "RIFF";
+    PutLE(head, 36 + data_bytes, 4);
+    head += "WAVEfmt ";
+    PutLE(head, 16, 4);
+    PutLE(head, 1, 2);  // PCM
+    PutLE(head, 1, 2);  // mono
+    PutLE(head, static_cast<uint32_t>(rate), 4);
+    PutLE(head, static_cast<uint32_t>(rate) * 2, 4);
+    PutLE(head, 2, 2);
+    PutLE(head, 16, 2);
+    head += "data";
+    PutLE(head, data_bytes, 4);
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(head.data(), static_cast<std::streamsize>(head.size()));
+    for (int16_t s : samples) {
+        char b[2] = {static_cast<char>(s & 0xFF), static_cast<char>((s >> 8) & 0xFF)};
+        f.write(b, 2);
+    }
+    return f.good();
+}
 
 // "\r" is RETURN, "\n" a line feed (which waits for the cassette relay), "\\" a backslash.
 std::string ResolveEscapes(const std::string& text) {
@@ -53,9 +85,11 @@ void Usage() {
     std::fprintf(stderr,
                  "usage: harunoki-run --model 60|62|66 --rom-dir DIR [--no-crc] --frames N\n"
                  "                    [--snapshot FILE.png] [--dump-memory FILE]\n"
-                 "                    [--type TEXT] [--type-file FILE]\n"
+                 "                    [--type TEXT] [--type-file FILE] [--wav FILE.wav]\n"
+                 "                    [--printer FILE]\n"
                  "  --type types TEXT into the machine (\\r is RETURN); --type-file types a\n"
-                 "  Shift-JIS text file, as the menu's auto-typing does.\n");
+                 "  Shift-JIS text file, as the menu's auto-typing does. --wav writes every sample\n"
+                 "  the mixer produced; --printer appends the printer output to FILE.\n");
 }
 
 bool ParseInt(const char* text, long min, long max, long& out) {
@@ -93,6 +127,10 @@ bool Parse(int argc, char** argv, Options& o) {
             o.have_type_text = true;
         } else if (a == "--type-file" && value(v)) {
             o.type_file = v;
+        } else if (a == "--wav" && value(v)) {
+            o.wav = v;
+        } else if (a == "--printer" && value(v)) {
+            o.printer = v;
         } else {
             std::fprintf(stderr, "harunoki-run: bad argument: %s\n", a.c_str());
             return false;
@@ -155,6 +193,7 @@ int main(int argc, char** argv) {
     cfg.SetCheckCRC(o.check_crc);
     cfg.SetSaveQuit(false);
     cfg.SetScrBpp(8);  // snapshots are palette images of the default layout
+    if (!o.printer.empty()) cfg.SetPrinterFile(o.printer);
 
     HeadlessHost host;
     EL6 el(&host);
@@ -176,13 +215,28 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     int64_t clocks = 0;
     // Every frame is rendered; only the last is converted for the screen, when a snapshot wants it.
-    for (long f = 0; f < o.frames; ++f) clocks += el.RunFrame(!o.snapshot.empty() && f == o.frames - 1);
+    std::vector<int16_t> sound;
+    SND6* mixer = el.Mixer();
+    for (long f = 0; f < o.frames; ++f) {
+        clocks += el.RunFrame(!o.snapshot.empty() && f == o.frames - 1);
+        if (!o.wav.empty()) {
+            // Nothing plays the mixer's ring here: take every sample it holds.
+            const size_t at = sound.size();
+            const int n = mixer->Count();
+            sound.resize(at + static_cast<size_t>(n));
+            mixer->Read(sound.data() + at, n);
+        }
+    }
     const double host_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double emulated_s = double(clocks) / el.Machine()->sche->GetMasterClock();
 
     int status = 0;
     if (!o.dump_memory.empty() && !DumpMemory(el.Machine(), o.dump_memory)) {
         std::fprintf(stderr, "harunoki-run: cannot write %s\n", o.dump_memory.c_str());
+        status = 1;
+    }
+    if (!o.wav.empty() && !WriteWav(o.wav, sound, mixer->GetSampleRate())) {
+        std::fprintf(stderr, "harunoki-run: cannot write %s\n", o.wav.c_str());
         status = 1;
     }
     if (!o.snapshot.empty()) {
