@@ -1,51 +1,16 @@
 #include "core/intr.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-
 #include "core/schedule.h"
 #include "core/vm6.h"
+#include "persistence/dokovalue.h"
 #include "persistence/ini.h"
 
 namespace {
-
 const char* const SECTION = "INTR";
-
-// Parses "%d" or "0x%X" text; false when malformed or outside [lo, hi].
-bool ParseRanged(const std::string& text, long long lo, long long hi, long long& out) {
-    if (text.empty()) return false;
-    const char* b = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(b, &end, 0);
-    if (errno != 0 || end == b || *end != '\0' || v < lo || v > hi) return false;
-    out = v;
-    return true;
 }
 
-// A present key must parse within the range; a missing one keeps out.
-template <class T>
-bool GetRanged(const cIni* ini, const char* key, T& out, long long lo, long long hi) {
-    std::string text;
-    if (!ini->GetString(SECTION, key, text, "")) return true;
-    long long v;
-    if (!ParseRanged(text, lo, hi, v)) return false;
-    out = static_cast<T>(v);
-    return true;
-}
-
-bool PutFlag(cIni* ini, const char* key, bool v) { return PutEntry(ini, SECTION, nullptr, key, "%s", v ? "Yes" : "No"); }
-
-bool HasEventRecord(const cIni* ini, int id) {
-    char key[16];
-    std::snprintf(key, sizeof(key), "Event%08X", static_cast<unsigned>(id));
-    std::string text;
-    return ini->GetString(SECTION, key, text, "");
-}
-
-}  // namespace
+using doko::GetRangedAs;
+using doko::PutFlag;
 
 // ---------------------------------------------------------------------------------------------
 // INT6
@@ -92,7 +57,7 @@ bool INT6::DokoSave(cIni* ini) {
     if (!ini) return false;
     if (!SaveModelKeys(ini)) return false;
     bool ok = PutEntry(ini, SECTION, nullptr, "IntrFlag", "0x%08X", static_cast<unsigned>(IntrFlag)) &&
-              PutFlag(ini, "TimerIntrEnable", TimerIntrEnable) &&
+              PutFlag(ini, SECTION, "TimerIntrEnable", TimerIntrEnable) &&
               PutEntry(ini, SECTION, nullptr, "TimerAddr", "0x%02X", TimerAddr) &&
               PutEntry(ini, SECTION, nullptr, "TimerCntUp", "%d", TimerCntUp);
     if (ok && vm && vm->sche) ok = vm->sche->SaveEventRecords(ini, SECTION, this, {EID_TIMER});
@@ -107,12 +72,12 @@ bool INT6::DokoLoad(cIni* ini) {
     bool enable = TimerIntrEnable;
     BYTE addr = TimerAddr;
     BYTE count = TimerCntUp;
-    if (!GetRanged(ini, "IntrFlag", flag, 0, 0xFFFFFFFFLL)) return false;
-    ini->GetBool(SECTION, "TimerIntrEnable", enable, enable);
-    if (!GetRanged(ini, "TimerAddr", addr, 0, 0xFF)) return false;
-    if (!GetRanged(ini, "TimerCntUp", count, 0, 0xFF)) return false;
+    if (!GetRangedAs(ini, SECTION, "IntrFlag", flag, 0, 0xFFFFFFFFLL)) return false;
+    doko::GetFlag(ini, SECTION, "TimerIntrEnable", enable);
+    if (!GetRangedAs(ini, SECTION, "TimerAddr", addr, 0, 0xFF)) return false;
+    if (!GetRangedAs(ini, SECTION, "TimerCntUp", count, 0, 0xFF)) return false;
 
-    const bool has_event = HasEventRecord(ini, EID_TIMER);
+    const bool has_event = doko::HasEventRecord(ini, SECTION, EID_TIMER);
     if (has_event && !(vm && vm->sche && vm->sche->LoadEventRecords(ini, SECTION, this, {EID_TIMER}))) return false;
 
     CommitModelKeys();
@@ -204,21 +169,25 @@ BYTE INT62::InF6(int) { return TimerCntUp; }
 BYTE INT62::InF7(int) { return TimerAddr; }
 
 bool INT62::SaveModelKeys(cIni* ini) {
-    return PutFlag(ini, "TimerIntrEnable2", TimerIntrEnable2) && PutFlag(ini, "Int1IntrEnable", Int1IntrEnable) &&
-           PutFlag(ini, "Int2IntrEnable", Int2IntrEnable) && PutFlag(ini, "Int1AddrOutput", Int1AddrOutput) &&
-           PutFlag(ini, "Int2AddrOutput", Int2AddrOutput) &&
+    return PutFlag(ini, SECTION, "TimerIntrEnable2", TimerIntrEnable2) &&
+           PutFlag(ini, SECTION, "Int1IntrEnable", Int1IntrEnable) &&
+           PutFlag(ini, SECTION, "Int2IntrEnable", Int2IntrEnable) &&
+           PutFlag(ini, SECTION, "Int1AddrOutput", Int1AddrOutput) &&
+           PutFlag(ini, SECTION, "Int2AddrOutput", Int2AddrOutput) &&
            PutEntry(ini, SECTION, nullptr, "Int1Addr", "0x%02X", Int1Addr) &&
            PutEntry(ini, SECTION, nullptr, "Int2Addr", "0x%02X", Int2Addr);
 }
 
 bool INT62::LoadModelKeys(cIni* ini) {
     Pending p{TimerIntrEnable2, Int1IntrEnable, Int2IntrEnable, Int1AddrOutput, Int2AddrOutput, Int1Addr, Int2Addr};
-    ini->GetBool(SECTION, "TimerIntrEnable2", p.timer2, p.timer2);
-    ini->GetBool(SECTION, "Int1IntrEnable", p.int1, p.int1);
-    ini->GetBool(SECTION, "Int2IntrEnable", p.int2, p.int2);
-    ini->GetBool(SECTION, "Int1AddrOutput", p.addr1, p.addr1);
-    ini->GetBool(SECTION, "Int2AddrOutput", p.addr2, p.addr2);
-    if (!GetRanged(ini, "Int1Addr", p.vec1, 0, 0xFF) || !GetRanged(ini, "Int2Addr", p.vec2, 0, 0xFF)) return false;
+    doko::GetFlag(ini, SECTION, "TimerIntrEnable2", p.timer2);
+    doko::GetFlag(ini, SECTION, "Int1IntrEnable", p.int1);
+    doko::GetFlag(ini, SECTION, "Int2IntrEnable", p.int2);
+    doko::GetFlag(ini, SECTION, "Int1AddrOutput", p.addr1);
+    doko::GetFlag(ini, SECTION, "Int2AddrOutput", p.addr2);
+    if (!GetRangedAs(ini, SECTION, "Int1Addr", p.vec1, 0, 0xFF) ||
+        !GetRangedAs(ini, SECTION, "Int2Addr", p.vec2, 0, 0xFF))
+        return false;
     pending_ = p;
     return true;
 }

@@ -4,9 +4,9 @@
 #include "core/iobus.h"
 #include "core/schedule.h"
 #include "core/vm6.h"
-#include "peripherals/dokoutil.h"
 #include "peripherals/key6.h"
 #include "peripherals/pio6.h"
+#include "persistence/dokovalue.h"
 #include "persistence/ini.h"
 
 namespace {
@@ -268,7 +268,7 @@ bool SUB6::DokoSave(cIni* ini) {
 // idle; only the request bits that exist are kept; the poll is restarted when absent.
 bool SUB6::DokoLoad(cIni* ini) {
     if (!ini) return false;
-    using perdoko::GetRangedAs;
+    using doko::GetRangedAs;
     int cmt = CmtStatus, status = Status8049;
     long long flags = IntrFlag;
     BYTE key = KeyCode, joy = JoyCode, cmtdata = CmtData, sio = SioData;

@@ -21,6 +21,8 @@ public:
     static constexpr int RamBlocks = 16;
     static constexpr DWORD ExtRomSize = 0x20000;
     static constexpr DWORD ExtRamSize = 0x20000;
+    // The save-state section of the memory device and its models.
+    static constexpr const char* DokoSection = "MEMORY";
 
     // ROM-side block indices.
     enum : int {

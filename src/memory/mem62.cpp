@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "memory/dokovalue.h"
+#include "persistence/dokovalue.h"
 #include "persistence/ini.h"
 
 const RomInfo MEM62::rom_set[] = {
@@ -207,21 +207,21 @@ BYTE MEM62::InF3(int) {
 }
 
 bool MEM62::SaveModelKeys(cIni* ini) {
-    const char* S = memdoko::Section;
-    auto flag = [&](const char* key, bool v) { return PutEntry(ini, S, nullptr, key, "%s", v ? "Yes" : "No"); };
-    return flag("cgrom", cgrom) && flag("kj_rom", kj_rom) && flag("kj_LR", kj_LR) &&
+    const char* S = DokoSection;
+    using doko::PutFlag;
+    return PutFlag(ini, S, "cgrom", cgrom) && PutFlag(ini, S, "kj_rom", kj_rom) && PutFlag(ini, S, "kj_LR", kj_LR) &&
            PutEntry(ini, S, nullptr, "Rf0", "0x%02X", Rf0) && PutEntry(ini, S, nullptr, "Rf1", "0x%02X", Rf1) &&
            PutEntry(ini, S, nullptr, "Rf2", "0x%02X", Rf2);
 }
 
 bool MEM62::LoadModelKeys(cIni* ini) {
-    const char* S = memdoko::Section;
+    const char* S = DokoSection;
     Pending p{cgrom, kj_rom, kj_LR, Rf0, Rf1, Rf2};
-    ini->GetBool(S, "cgrom", p.cgrom, p.cgrom);
-    ini->GetBool(S, "kj_rom", p.kj_rom, p.kj_rom);
-    ini->GetBool(S, "kj_LR", p.kj_LR, p.kj_LR);
-    if (!memdoko::GetRangedInt(ini, "Rf0", p.rf0, 0, 0xFF) || !memdoko::GetRangedInt(ini, "Rf1", p.rf1, 0, 0xFF) ||
-        !memdoko::GetRangedInt(ini, "Rf2", p.rf2, 0, 0xFF))
+    doko::GetFlag(ini, S, "cgrom", p.cgrom);
+    doko::GetFlag(ini, S, "kj_rom", p.kj_rom);
+    doko::GetFlag(ini, S, "kj_LR", p.kj_LR);
+    if (!doko::GetRangedAs(ini, S, "Rf0", p.rf0, 0, 0xFF) || !doko::GetRangedAs(ini, S, "Rf1", p.rf1, 0, 0xFF) ||
+        !doko::GetRangedAs(ini, S, "Rf2", p.rf2, 0, 0xFF))
         return false;
     pending_ = p;
     return true;

@@ -1,6 +1,6 @@
 #include "peripherals/d8255.h"
 
-#include "peripherals/dokoutil.h"
+#include "persistence/dokovalue.h"
 #include "persistence/ini.h"
 
 namespace {
@@ -145,7 +145,7 @@ BYTE cD8255::ReadAPeripheral() {
 
 bool cD8255::Save8255(cIni* ini) const {
     if (!ini) return false;
-    using perdoko::PutFlag;
+    using doko::PutFlag;
     return PutEntry(ini, SECTION, nullptr, "PortA", "0x%02X", PortA) &&
            PutEntry(ini, SECTION, nullptr, "PortB", "0x%02X", PortB) &&
            PutEntry(ini, SECTION, nullptr, "PortC", "0x%02X", PortC) &&
@@ -162,8 +162,8 @@ bool cD8255::Save8255(cIni* ini) const {
 
 bool cD8255::Load8255(cIni* ini) {
     if (!ini) return false;
-    using perdoko::GetFlag;
-    using perdoko::GetRangedAs;
+    using doko::GetFlag;
+    using doko::GetRangedAs;
     BYTE a = PortA, b = PortB, c = PortC, abuf = PortAbuf;
     int ma = ModeA, mb = ModeB;
     if (!GetRangedAs(ini, SECTION, "PortA", a, 0, 0xFF) || !GetRangedAs(ini, SECTION, "PortB", b, 0, 0xFF) ||

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "cpu/sub6.h"
-#include "peripherals/dokoutil.h"
 #include "peripherals/keytable6.h"
+#include "persistence/dokovalue.h"
 #include "persistence/ini.h"
 
 namespace {
@@ -250,12 +250,11 @@ int KEY6::GetIndicators() const {
 
 bool KEY6::DokoSave(cIni* ini) {
     if (!ini) return false;
-    using perdoko::PutFlag;
-    using perdoko::ToHex;
+    using doko::PutFlag;
     return PutFlag(ini, SECTION, "ON_KANA", ON_KANA) && PutFlag(ini, SECTION, "ON_KKANA", ON_KKANA) &&
            PutFlag(ini, SECTION, "ON_STOP", ON_STOP) && PutFlag(ini, SECTION, "ON_CAPS", ON_CAPS) &&
-           PutEntry(ini, SECTION, nullptr, "P6Matrix", "%s", ToHex(P6Matrix, MatrixSize).c_str()) &&
-           PutEntry(ini, SECTION, nullptr, "P6Mtrx", "%s", ToHex(P6Mtrx, MatrixSize).c_str());
+           doko::PutHex(ini, SECTION, "P6Matrix", P6Matrix, MatrixSize) &&
+           doko::PutHex(ini, SECTION, "P6Mtrx", P6Mtrx, MatrixSize);
 }
 
 // A matrix string that is not 64 hexadecimal digits fails the load and changes nothing.
@@ -264,13 +263,12 @@ bool KEY6::DokoLoad(cIni* ini) {
     BYTE live[MatrixSize], copy[MatrixSize];
     std::memcpy(live, P6Matrix, sizeof(live));
     std::memcpy(copy, P6Mtrx, sizeof(copy));
-    std::string text;
-    if (ini->GetString(SECTION, "P6Matrix", text, "") && !perdoko::FromHex(text, live, MatrixSize)) return false;
-    if (ini->GetString(SECTION, "P6Mtrx", text, "") && !perdoko::FromHex(text, copy, MatrixSize)) return false;
-    perdoko::GetFlag(ini, SECTION, "ON_KANA", ON_KANA);
-    perdoko::GetFlag(ini, SECTION, "ON_KKANA", ON_KKANA);
-    perdoko::GetFlag(ini, SECTION, "ON_STOP", ON_STOP);
-    perdoko::GetFlag(ini, SECTION, "ON_CAPS", ON_CAPS);
+    if (!doko::GetHex(ini, SECTION, "P6Matrix", live, MatrixSize)) return false;
+    if (!doko::GetHex(ini, SECTION, "P6Mtrx", copy, MatrixSize)) return false;
+    doko::GetFlag(ini, SECTION, "ON_KANA", ON_KANA);
+    doko::GetFlag(ini, SECTION, "ON_KKANA", ON_KKANA);
+    doko::GetFlag(ini, SECTION, "ON_STOP", ON_STOP);
+    doko::GetFlag(ini, SECTION, "ON_CAPS", ON_CAPS);
     std::memcpy(P6Matrix, live, sizeof(live));
     std::memcpy(P6Mtrx, copy, sizeof(copy));
     return true;

@@ -1,43 +1,17 @@
 // Save state of the PSG: section "PSG".
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <string>
 
 #include "core/schedule.h"
 #include "core/vm6.h"
+#include "persistence/dokovalue.h"
 #include "persistence/ini.h"
 #include "sound/psg6.h"
 
 namespace {
 
 const char* const SECTION = "PSG";
-
-// Parses "%d" or "0x%X" text; false when malformed or outside [lo, hi].
-bool ParseRanged(const std::string& text, long long lo, long long hi, long long& out) {
-    if (text.empty()) return false;
-    const char* b = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(b, &end, 0);
-    if (errno != 0 || end == b || *end != '\0' || v < lo || v > hi) return false;
-    out = v;
-    return true;
-}
-
-// A present key must parse within the range; a missing one keeps out.
-bool GetRanged(const cIni* ini, const char* key, long long& out, long long lo, long long hi) {
-    std::string text;
-    if (!ini->GetString(SECTION, key, text, "")) return true;
-    return ParseRanged(text, lo, hi, out);
-}
-
-std::string EventKey(int id) {
-    char key[16];
-    std::snprintf(key, sizeof(key), "Event%08X", static_cast<unsigned>(id));
-    return key;
-}
 
 std::string RegKey(int r) {
     char key[16];
@@ -72,6 +46,7 @@ bool PSG6::DokoSave(cIni* ini) {
 
 bool PSG6::DokoLoad(cIni* ini) {
     if (!ini) return false;
+    using doko::GetRanged;
     std::lock_guard<cCritical> lock(SoundLock());
 
     long long latch = RegisterLatch, regs[16], last = LastEnable;
@@ -90,34 +65,33 @@ bool PSG6::DokoLoad(cIni* ini) {
     static const char* const kEnv[3] = {"EnvelopeA", "EnvelopeB", "EnvelopeC"};
     static const char* const kOut[3] = {"OutputA", "OutputB", "OutputC"};
 
-    if (!GetRanged(ini, "RegisterLatch", latch, 0, 15)) return false;
+    if (!GetRanged(ini, SECTION, "RegisterLatch", latch, 0, 15)) return false;
     for (int r = 0; r < 16; r++)
-        if (!GetRanged(ini, RegKey(r).c_str(), regs[r], 0, RegMask(r))) return false;
-    if (!GetRanged(ini, "LastEnable", last, -1, 0xFF)) return false;
+        if (!GetRanged(ini, SECTION, RegKey(r).c_str(), regs[r], 0, RegMask(r))) return false;
+    if (!GetRanged(ini, SECTION, "LastEnable", last, -1, 0xFF)) return false;
     for (int i = 0; i < 5; i++)
-        if (!GetRanged(ini, kPer[i], per[i], 1, MaxPeriod)) return false;
+        if (!GetRanged(ini, SECTION, kPer[i], per[i], 1, MaxPeriod)) return false;
     // A counter never exceeds its period by more than two samples.
     for (int i = 0; i < 5; i++)
-        if (!GetRanged(ini, kCnt[i], cnt[i], 1, per[i] + 2 * STEP)) return false;
+        if (!GetRanged(ini, SECTION, kCnt[i], cnt[i], 1, per[i] + 2 * STEP)) return false;
     for (int i = 0; i < 4; i++)
-        if (!GetRanged(ini, kVol[i], vol[i], 0, VolTable[31])) return false;
+        if (!GetRanged(ini, SECTION, kVol[i], vol[i], 0, VolTable[31])) return false;
     for (int i = 0; i < 3; i++)
-        if (!GetRanged(ini, kEnv[i], env[i], 0, 1)) return false;
+        if (!GetRanged(ini, SECTION, kEnv[i], env[i], 0, 1)) return false;
     for (int i = 0; i < 3; i++)
-        if (!GetRanged(ini, kOut[i], out[i], 0, 1)) return false;
-    if (!GetRanged(ini, "OutputN", out[3], 0, 0xFF) || (out[3] != 0x00 && out[3] != 0xFF)) return false;
-    if (!GetRanged(ini, "CountEnv", countenv, 0, 31)) return false;
-    if (!GetRanged(ini, "Hold", hold, 0, 1)) return false;
-    if (!GetRanged(ini, "Alternate", alternate, 0, 0x1F)) return false;
-    if (!GetRanged(ini, "Attack", attack, 0, 0x1F) || (attack != 0 && attack != 0x1F)) return false;
-    if (!GetRanged(ini, "Holding", holding, 0, 1)) return false;
-    if (!GetRanged(ini, "RNG", rng, 1, 0x1FFFF)) return false;
+        if (!GetRanged(ini, SECTION, kOut[i], out[i], 0, 1)) return false;
+    if (!GetRanged(ini, SECTION, "OutputN", out[3], 0, 0xFF) || (out[3] != 0x00 && out[3] != 0xFF)) return false;
+    if (!GetRanged(ini, SECTION, "CountEnv", countenv, 0, 31)) return false;
+    if (!GetRanged(ini, SECTION, "Hold", hold, 0, 1)) return false;
+    if (!GetRanged(ini, SECTION, "Alternate", alternate, 0, 0x1F)) return false;
+    if (!GetRanged(ini, SECTION, "Attack", attack, 0, 0x1F) || (attack != 0 && attack != 0x1F)) return false;
+    if (!GetRanged(ini, SECTION, "Holding", holding, 0, 1)) return false;
+    if (!GetRanged(ini, SECTION, "RNG", rng, 1, 0x1FFFF)) return false;
 
     // The stopwatch: restored when saved, otherwise started afresh (the scheduler's own load
     // has emptied its table, and without the event no sound would be produced).
     if (!vm || !vm->sche) return false;
-    std::string text;
-    if (ini->GetString(SECTION, EventKey(EID_STOPWATCH).c_str(), text, "")) {
+    if (doko::HasEventRecord(ini, SECTION, EID_STOPWATCH)) {
         if (!vm->sche->LoadEventRecords(ini, SECTION, this, {EID_STOPWATCH})) return false;
     } else {
         cSche::EventRecord rec;

@@ -1,4 +1,6 @@
-// Strict reading and writing of save-state values for the peripheral devices and the sub-CPU.
+// Strict reading and writing of save-state values, shared by the devices' DokoSave/DokoLoad.
+// Reads follow one rule: a missing key leaves the value unchanged and succeeds; a present key
+// that is malformed or out of range fails and leaves the value unchanged.
 #pragma once
 
 #include <cstddef>
@@ -8,10 +10,9 @@
 
 class cIni;
 
-namespace perdoko {
+namespace doko {
 
-// Reads "%d" or "0x%X" text into out when the key is present and the value lies in [lo, hi];
-// false when present but malformed or out of range. A missing key leaves out unchanged.
+// Reads "%d" or "0x%X" text into out when the key is present and the value lies in [lo, hi].
 bool GetRanged(const cIni* ini, const char* section, const char* key, long long& out, long long lo, long long hi);
 
 template <class T>
@@ -32,6 +33,14 @@ std::string ToHex(const BYTE* data, size_t size);
 // Exactly size * 2 hexadecimal digits into data; false (data untouched) otherwise.
 bool FromHex(const std::string& text, BYTE* data, size_t size);
 
+// The entry as ToHex text, and back through FromHex when the key is present.
+bool PutHex(cIni* ini, const char* section, const char* key, const BYTE* data, size_t size);
+bool GetHex(const cIni* ini, const char* section, const char* key, BYTE* data, size_t size);
+
 bool HasKey(const cIni* ini, const char* section, const char* key);
 
-}  // namespace perdoko
+// The key cSche's event records are saved under: "Event%08X".
+std::string EventKey(int id);
+bool HasEventRecord(const cIni* ini, const char* section, int id);
+
+}  // namespace doko

@@ -1,11 +1,12 @@
-#include "peripherals/dokoutil.h"
+#include "persistence/dokovalue.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "persistence/ini.h"
 
-namespace perdoko {
+namespace doko {
 
 bool GetRanged(const cIni* ini, const char* section, const char* key, long long& out, long long lo, long long hi) {
     std::string text;
@@ -52,8 +53,19 @@ bool FromHex(const std::string& text, BYTE* data, size_t size) {
     if (text.size() != size * 2) return false;
     for (char c : text)
         if (HexDigit(c) < 0) return false;
-    for (size_t i = 0; i < size; i++) data[i] = static_cast<BYTE>(HexDigit(text[2 * i]) << 4 | HexDigit(text[2 * i + 1]));
+    for (size_t i = 0; i < size; i++)
+        data[i] = static_cast<BYTE>(HexDigit(text[2 * i]) << 4 | HexDigit(text[2 * i + 1]));
     return true;
+}
+
+bool PutHex(cIni* ini, const char* section, const char* key, const BYTE* data, size_t size) {
+    return PutEntry(ini, section, nullptr, key, "%s", ToHex(data, size).c_str());
+}
+
+bool GetHex(const cIni* ini, const char* section, const char* key, BYTE* data, size_t size) {
+    std::string text;
+    if (!ini->GetString(section, key, text, "")) return true;
+    return FromHex(text, data, size);
 }
 
 bool HasKey(const cIni* ini, const char* section, const char* key) {
@@ -61,4 +73,12 @@ bool HasKey(const cIni* ini, const char* section, const char* key) {
     return ini->GetString(section, key, text, "");
 }
 
-}  // namespace perdoko
+std::string EventKey(int id) {
+    char key[16];
+    std::snprintf(key, sizeof(key), "Event%08X", static_cast<unsigned>(id));
+    return key;
+}
+
+bool HasEventRecord(const cIni* ini, const char* section, int id) { return HasKey(ini, section, EventKey(id).c_str()); }
+
+}  // namespace doko
