@@ -1,6 +1,7 @@
 ; HARUNOKI diagnostic ROM - our own stand-in for the BASIC ROM of the PC-6001 family.
 ; It is not a system ROM: it only shows that the emulated machine runs, counts timer
-; interrupts and steps through the screen modes.
+; interrupts, steps through the screen modes, plays a chime and key beeps, shows the
+; joystick bytes and prints a test line.
 ;
 ; Assembled once per model with --equ MODEL=60, 62 or 66 (PC-6001, PC-6001mkII, PC-6601);
 ; the image is padded with FFH to the BASIC ROM size (4000H, mkII/6601 8000H).
@@ -29,6 +30,17 @@
 ;   F020H   byte      chime flag: 1 = start the chime when the text screen appears
 ;   F021H   byte      key echo position: 0-5, the column after CURSOR of the next echo
 ;   F022H   word      display data address minus attribute address of the text screen
+;   F024H   byte      joystick 1 byte as last read through the PSG (active low, FFH = idle)
+;   F025H   byte      joystick 2 byte likewise
+;   F026H   word      display address of the "JOY1 xx JOY2 xx" line (0 = not shown)
+;   F028H   byte      copy of PSG register 7 (mixer), BFH when everything is silent
+;   F029H   byte      chime state: 0 off, 1 waiting for the next timer interrupt, 2 tone,
+;                     3 noise burst
+;   F02AH   byte      timer interrupts left in the current chime state
+;   F02BH   word      timer count when the chime's 440 Hz tone started (0 = not yet)
+;   F02DH   byte      timer interrupts left of the key beep (0 = silent)
+;   F02EH   byte      printer request: 1 = print the test line at the next main-loop pass
+;   F02FH   byte      number of printer test lines printed (wraps)
 ;   F040H   80 bytes  line pattern buffer for the graphics screens
 ;   stack below F000H
 ;
@@ -36,7 +48,38 @@
 ; (mkII: the value of port F7H, set to 06H here), the sub-CPU gives the vectors listed in
 ; ports.inc; bit 0 of every vector is 0, so the table holds one word per even vector.
 ; The timer is enabled by bit 0 = 0 of port B0H (mkII: also bit 2 = 0 of port F3H) and
-; fires every 8192 clocks (about 488 per second).
+; fires every 8192 clocks (about 488 per second: one interrupt takes 2.051 ms on the PC-6001
+; at 3993600 Hz, 2.048 ms on the others at 4000000 Hz).
+;
+; Sound (PSG clock 1996800 Hz on the PC-6001, 2000000 Hz on the others; a tone of period N
+; has the frequency clock / (16 x N)). Every sound is started and ended by the timer handler
+; (or started by the key handler), so the main program never waits for it.
+;   Chime: StepText calls ChimeStart on the first text screen after reset (CHIME_ON is set
+;   at boot and cleared by ChimeStart, so it plays once). ChimeStart only sets the chime
+;   state to 1, and the timing then counts timer interrupts:
+;     T0 = the first timer interrupt after the text screen is drawn (its count is stored at
+;          CHIME_T0, F02BH; the step's start count at F016H is normally T0 - 1);
+;     T0 .. T0 + 244: channel A tone of period 284 (11CH) at fixed volume 15, i.e. 439.4 Hz
+;          on the PC-6001 and 440.1 Hz on the others, for 244 interrupts (500.5 ms resp.
+;          499.7 ms);
+;     T0 + 244 .. T0 + 391: channel A off, noise (period 15) on channel B with the envelope
+;          (shape 0, a single decay over about 0.3 s: envelope period 2343), 147 interrupts;
+;     from T0 + 391 on: channel B volume 0, mixer back to BFH (all tones and noises off).
+;   Key beep: every key code K received from the sub-CPU (vectors 02H and 14H) plays a tone
+;   on channel C of period N = 4 x K + 64 (64-1084: 1953 Hz down to 115 Hz; "A" = 41H gives
+;   N = 324, 385.2 Hz on the PC-6001, 385.8 Hz on the others) at volume 12 for 29 timer
+;   interrupts (58-60 ms: the first one comes part of the way in); a new key restarts it.
+;   Channels A and B stay the chime's.
+;
+; Joystick: the main loop reads both joystick bytes after every interrupt through the PSG:
+; register 15 (port B, output) = FFH selects joystick 1 (bit 6 = 1), BFH joystick 2
+; (bit 6 = 0), then register 14 (port A, input) gives the byte. They are stored at F024H and
+; F025H and shown on the text screens as "JOY1 xx JOY2 xx" (FF FF with nothing pressed).
+;
+; Printer: key code 10H (CTRL+P) sets the printer request; the main loop then sends
+; "HARUNOKI DIAGNOSTIC ROM PRINTER TEST", 0DH, 0AH through the 8255: each byte inverted on
+; port B (91H), then port C bit 0 (strobe, active low) set to 0 - the edge on which the
+; printer takes the byte - and back to 1 with bit set/reset words on port 93H.
 
         INCLUDE "ports.inc"
 
@@ -63,6 +106,16 @@ CHIME_ON        EQU 0F020H
 ECHO_POS        EQU 0F021H
 ECHO_WIDTH      EQU 6           ; key codes are echoed into six columns, then wrap
 ATTR_OFFSET     EQU 0F022H
+JOY1            EQU 0F024H
+JOY2            EQU 0F025H
+JOY_POS         EQU 0F026H
+MIXER           EQU 0F028H
+CHIME_STATE     EQU 0F029H
+CHIME_LEFT      EQU 0F02AH
+CHIME_T0        EQU 0F02BH
+BEEP_LEFT       EQU 0F02DH
+PRINT_REQ       EQU 0F02EH
+PRINT_COUNT     EQU 0F02FH
 LINE_BUF        EQU 0F040H
 WORK_SIZE       EQU 100H
 STACK_TOP       EQU 0F000H
@@ -70,6 +123,27 @@ STACK_TOP       EQU 0F000H
 ; Step lengths in timer interrupts (about 488 per second).
 TEXT_TICKS      EQU 3000
 MODE_TICKS      EQU 1500
+
+; Sound, in timer interrupts (see the header).
+MIXER_OFF       EQU 0BFH        ; tones and noises off, port A input, port B output
+MIX_TONE_A      EQU 01H         ; mixer bits, 0 = on
+MIX_TONE_C      EQU 04H
+MIX_NOISE_B     EQU 10H
+CHIME_PERIOD    EQU 284         ; 440 Hz
+CHIME_TONE_TICKS  EQU 244       ; 0.5 s
+CHIME_NOISE_TICKS EQU 147       ; 0.3 s
+CHIME_NOISE     EQU 15          ; noise period
+CHIME_ENVELOPE  EQU 2343        ; one decay = 256 x 2343 / PSG clock = 0.3 s
+BEEP_BASE       EQU 64          ; key beep period = 4 x code + BEEP_BASE
+BEEP_VOLUME     EQU 12
+BEEP_TICKS      EQU 29          ; 60 ms
+
+; Joystick select: PSG port B value written before reading port A.
+JOY_SELECT1     EQU 0FFH        ; bit 6 = 1: joystick 1
+JOY_SELECT2     EQU 0BFH        ; bit 6 = 0: joystick 2
+
+KEY_PRINT       EQU 10H         ; CTRL+P: print the test line
+PPI_STROBE_ON   EQU 00H         ; bit set/reset word: port C bit 0 = 0, printer strobe active
 
 ; Attribute bytes of the N60 screen: bit 7 graphics, 6 semigraphics, 5 external CG,
 ; 4/3/2 graphics mode bits, 1 colour set (CSS), 0 inverse.
@@ -152,6 +226,7 @@ StepLoop:
         pop bc
 WaitStep:
         halt
+        call Service
         ld hl,(TICKS)
         ld de,(STEP_START)
         or a
@@ -173,6 +248,21 @@ NextStep:
 
 CallHL:
         jp (hl)
+
+; Work done by the main loop after every interrupt: the joystick line and printer requests.
+; Keeps BC.
+Service:
+        push bc
+        call JoyRefresh
+        ld a,(PRINT_REQ)
+        or a
+        jr z,ServiceDone
+        xor a
+        ld (PRINT_REQ),a
+        call PrintLine
+ServiceDone:
+        pop bc
+        ret
 
 ; Routine and duration of every mode step.
 StepTable:
@@ -227,10 +317,8 @@ InitHardware:
         out (PPI_CTRL),a
 
         ; PSG silent: tones and noise off, port A input (joystick), port B output, volumes 0.
-        ld a,7
-        out (PSG_LATCH),a
-        ld a,0BFH
-        out (PSG_WRITE),a
+        ld a,MIXER_OFF
+        call PsgMixer
         ld b,3
         ld a,8
 PsgMute:
@@ -277,12 +365,14 @@ PsgMute:
 ; Timer: counts, and prints the count in hex where COUNT_POS points.
 TimerIsr:
         push af
+        push bc
         push de
         push hl
         ld hl,(TICKS)
         inc hl
         ld (TICKS),hl
-        ex de,hl
+        call SoundTick
+        ld de,(TICKS)
         ld hl,(COUNT_POS)
         ld a,h
         or l
@@ -294,6 +384,7 @@ TimerIsr:
 TimerDone:
         pop hl
         pop de
+        pop bc
         pop af
         ei
         reti
@@ -310,6 +401,13 @@ KeyIsr:
         ld hl,KEY_COUNT
         inc (hl)
         ld c,a
+        cp KEY_PRINT
+        jr nz,KeyNoPrint
+        ld a,1
+        ld (PRINT_REQ),a
+KeyNoPrint:
+        ld a,c
+        call KeyBeep
         ld a,(KEY_ECHO_ON)
         or a
         ld a,c
@@ -379,10 +477,212 @@ EchoAt:
         ld (hl),c
         ret
 
-; Chime hook, called when the text screen appears and CHIME_ON is 1. To be filled in:
-; program a short tone on PSG channel A (ports A0H/A1H) and let TimerIsr end it.
+; Chime hook, called when the text screen appears and CHIME_ON is 1: the next timer
+; interrupt starts the chime (SoundTick). It plays once; keeps BC, DE, HL.
 ChimeStart:
+        xor a
+        ld (CHIME_ON),a
+        inc a
+        ld (CHIME_STATE),a
         ret
+
+; ---- sound ----
+
+; Timer part of the sound: steps the chime and ends the key beep. Called by TimerIsr with
+; the new count in TICKS. May change AF, BC, DE, HL.
+SoundTick:
+        ld a,(CHIME_STATE)
+        or a
+        jr z,BeepTick
+        dec a
+        jr nz,ChimeRun
+        ; state 1: start the 440 Hz tone on channel A
+        ld hl,(TICKS)
+        ld (CHIME_T0),hl
+        ld hl,ChimeToneRegs
+        call PsgTable
+        ld a,(MIXER)
+        and NOT MIX_TONE_A
+        call PsgMixer
+        ld a,CHIME_TONE_TICKS
+        ld c,2
+        jr ChimeNext
+ChimeRun:
+        ld hl,CHIME_LEFT
+        dec (hl)
+        jr nz,BeepTick
+        dec a
+        jr nz,ChimeEnd
+        ; state 2 over: tone off, noise burst on channel B
+        ld hl,ChimeNoiseRegs
+        call PsgTable
+        ld a,(MIXER)
+        or MIX_TONE_A
+        and NOT MIX_NOISE_B
+        call PsgMixer
+        ld a,CHIME_NOISE_TICKS
+        ld c,3
+ChimeNext:
+        ld (CHIME_LEFT),a
+        ld a,c
+        ld (CHIME_STATE),a
+        jr BeepTick
+ChimeEnd:
+        ; state 3 over: silence
+        ld a,9
+        ld e,0
+        call PsgSet
+        ld a,(MIXER)
+        or MIX_NOISE_B
+        call PsgMixer
+        xor a
+        ld (CHIME_STATE),a
+BeepTick:
+        ld hl,BEEP_LEFT
+        ld a,(hl)
+        or a
+        ret z
+        dec (hl)
+        ret nz
+        ld a,10
+        ld e,0
+        call PsgSet
+        ld a,(MIXER)
+        or MIX_TONE_C
+        jp PsgMixer
+
+; Register, value pairs, ended by FFH.
+ChimeToneRegs:
+        DB 0, CHIME_PERIOD AND 0FFH, 1, CHIME_PERIOD / 256, 8, 15
+        DB 0FFH
+ChimeNoiseRegs:
+        DB 8, 0                 ; channel A silent
+        DB 6, CHIME_NOISE
+        DB 11, CHIME_ENVELOPE AND 0FFH, 12, CHIME_ENVELOPE / 256
+        DB 9, 10H               ; channel B from the envelope
+        DB 13, 0                ; shape 0: one decay, then 0 (the write starts it)
+        DB 0FFH
+
+; Key beep for the key code in A (called by KeyIsr): channel C, period 4 x A + BEEP_BASE,
+; ended by SoundTick after BEEP_TICKS interrupts. May change AF, DE, HL.
+KeyBeep:
+        ld l,a
+        ld h,0
+        add hl,hl
+        add hl,hl
+        ld de,BEEP_BASE
+        add hl,de
+        ld a,4
+        ld e,l
+        call PsgSet
+        ld a,5
+        ld e,h
+        call PsgSet
+        ld a,10
+        ld e,BEEP_VOLUME
+        call PsgSet
+        ld a,(MIXER)
+        and NOT MIX_TONE_C
+        call PsgMixer
+        ld a,BEEP_TICKS
+        ld (BEEP_LEFT),a
+        ret
+
+; Writes E to PSG register A. Keeps the other registers.
+PsgSet:
+        out (PSG_LATCH),a
+        ld a,e
+        out (PSG_WRITE),a
+        ret
+
+; Writes A to the mixer (register 7) and to its copy MIXER. Keeps the other registers.
+PsgMixer:
+        ld (MIXER),a
+        push de
+        ld e,a
+        ld a,7
+        call PsgSet
+        pop de
+        ret
+
+; Writes the register, value pairs at HL (ended by FFH). Changes AF, E, HL.
+PsgTable:
+        ld a,(hl)
+        cp 0FFH
+        ret z
+        inc hl
+        ld e,(hl)
+        inc hl
+        call PsgSet
+        jr PsgTable
+
+; ---- joystick ----
+
+; Reads both joystick bytes into JOY1 and JOY2 and shows them where JOY_POS points.
+; Main program only (the interrupts are held off while the PSG is addressed).
+; May change AF, DE, HL.
+JoyRefresh:
+        ld a,JOY_SELECT1
+        call JoyRead
+        ld (JOY1),a
+        ld a,JOY_SELECT2
+        call JoyRead
+        ld (JOY2),a
+        ld hl,(JOY_POS)
+        ld a,h
+        or l
+        ret z
+        ld de,5                 ; "JOY1 " before the first value
+        add hl,de
+        ld a,(JOY1)
+        call PutHex
+        ld de,6                 ; " JOY2 " before the second
+        add hl,de
+        ld a,(JOY2)
+        jp PutHex
+
+; Writes A to PSG port B (the joystick select) and returns port A in A. Changes E.
+JoyRead:
+        di
+        ld e,a
+        ld a,15
+        call PsgSet
+        ld a,14
+        out (PSG_LATCH),a
+        in a,(PSG_READ)
+        ei
+        ret
+
+; ---- printer ----
+
+; Prints the test line. Main program only. May change AF, HL.
+PrintLine:
+        ld hl,PrinterText
+PrintNext:
+        ld a,(hl)
+        or a
+        jr z,PrintDone
+        call PrintByte
+        inc hl
+        jr PrintNext
+PrintDone:
+        ld hl,PRINT_COUNT
+        inc (hl)
+        ret
+
+; Sends A to the printer: the data lines carry it inverted, and the printer takes it when
+; the strobe (port C bit 0) goes to 0.
+PrintByte:
+        cpl
+        out (PPI_B),a
+        ld a,PPI_STROBE_ON
+        out (PPI_CTRL),a
+        ld a,PPI_STROBE_OFF
+        out (PPI_CTRL),a
+        ret
+
+PrinterText:
+        DB "HARUNOKI DIAGNOSTIC ROM PRINTER TEST", 0DH, 0AH, 0
 
 ; ---- screen helpers ----
 
@@ -465,10 +765,11 @@ CopyRows:
         djnz CopyRows
         ret
 
-; Stops the timer display and the key echo before a screen is redrawn.
+; Stops the timer display, the joystick line and the key echo before a screen is redrawn.
 QuietScreen:
         ld hl,0
         ld (COUNT_POS),hl
+        ld (JOY_POS),hl
         xor a
         ld (KEY_ECHO_ON),a
         ret
@@ -555,6 +856,8 @@ TextInternal:
         ld (KEY_ECHO_ON),a
         ld hl,N60_DATA + 4 * 32 + 28
         ld (COUNT_POS),hl
+        ld hl,N60_DATA + 3 * 32 + 17
+        ld (JOY_POS),hl
         ld a,(CHIME_ON)
         or a
         call nz,ChimeStart
@@ -569,6 +872,8 @@ TextList60:
         DB AT_TEXT, "COPY YOUR ROM IMAGES INTO", 0
         DW N60_DATA + 3 * 32
         DB AT_TEXT, "THE ROM FOLDER", 0
+        DW N60_DATA + 3 * 32 + 17
+        DB AT_TEXT, "JOY1 -- JOY2 --", 0
         DW N60_DATA + 4 * 32
         IF MODEL EQ 60
         DB AT_TEXT, "MODEL PC-6001", 0
@@ -834,6 +1139,8 @@ N66CharsDone:
         ld (KEY_ECHO_ON),a
         ld hl,N66_TEXT + 4 * 40 + 6
         ld (COUNT_POS),hl
+        ld hl,N66_TEXT + 5 * 40
+        ld (JOY_POS),hl
         ret
 
 TextList66:
@@ -855,6 +1162,8 @@ TextList66:
         DB 0FH, "TIMER", 0
         DW N66_TEXT + 4 * 40 + 26
         DB 0FH, "KEY>", 0
+        DW N66_TEXT + 5 * 40
+        DB 0FH, "JOY1 -- JOY2 --", 0
         DW 0
 
 ; Builds in LINE_BUF the 40 attribute bytes (LINE_BUF) and 40 data bytes (LINE_BUF + 40)
