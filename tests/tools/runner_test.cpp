@@ -137,4 +137,69 @@ TEST_F(RunnerTest, BadRomFoldersFailWithTheErrorText) {
     EXPECT_NE(RunTool("--model 60 --frames 1").status, 0);
 }
 
+// Frequency of the samples from the zero crossings: upward crossings per second.
+double Frequency(const std::vector<int16_t>& s, size_t from, size_t to, int rate) {
+    int crossings = 0;
+    size_t first = 0, last = 0;
+    // The PSG's square wave is unipolar: measure against its own mean.
+    long long sum = 0;
+    for (size_t i = from; i < to; ++i) sum += s[i];
+    const double mean = double(sum) / double(to - from);
+    for (size_t i = from + 1; i < to; ++i) {
+        if (s[i - 1] < mean && s[i] >= mean) {
+            if (crossings == 0) first = i;
+            last = i;
+            ++crossings;
+        }
+    }
+    if (crossings < 2) return 0;
+    return double(crossings - 1) * rate / double(last - first);
+}
+
+std::vector<int16_t> ReadWavSamples(const std::string& path, int& rate) {
+    std::vector<uint8_t> f = ReadBinary(path);
+    rate = 0;
+    if (f.size() < 44 || std::string(f.begin(), f.begin() + 4) != "RIFF") return {};
+    rate = f[24] | f[25] << 8 | f[26] << 16 | f[27] << 24;
+    std::vector<int16_t> s((f.size() - 44) / 2);
+    for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<int16_t>(f[44 + 2 * i] | f[45 + 2 * i] << 8);
+    return s;
+}
+
+TEST_F(RunnerTest, ChimeToneHasThePsgFrequency) {
+    // The chime's first note: channel A, period 284, for 244 timer ticks from the tick the
+    // ROM records at F02BH. Frequency = PSG clock / (16 x 284).
+    struct Case {
+        int model;
+        double cpu_clock, expected_hz;
+    } cases[] = {{60, 3993600, 1996800.0 / (16 * 284)}, {62, 4000000, 2000000.0 / (16 * 284)}};
+    for (const Case& c : cases) {
+        const std::string dump = dir / "mem.bin", wav = dir / "sound.wav";
+        Result r = RunTool(Args(c.model, 120) + " --wav " + wav + " --dump-memory " + dump);
+        ASSERT_EQ(r.status, 0) << r.out;
+        int rate = 0;
+        std::vector<int16_t> samples = ReadWavSamples(wav, rate);
+        ASSERT_EQ(rate, 44100);
+        EXPECT_NEAR(double(samples.size()), 2.0 * rate, 1.0);  // 120 frames: two seconds
+        std::vector<uint8_t> mem = ReadBinary(dump);
+        const int t0 = Word(mem, 0xF02B);
+        ASSERT_GT(t0, 0);
+        const double start_s = t0 * 8192.0 / c.cpu_clock;
+        const size_t from = static_cast<size_t>((start_s + 0.05) * rate), to = static_cast<size_t>((start_s + 0.45) * rate);
+        ASSERT_LT(to, samples.size());
+        EXPECT_NEAR(Frequency(samples, from, to, rate), c.expected_hz, c.expected_hz * 0.005) << c.model;
+        // Silence once the chime is over.
+        const size_t quiet = static_cast<size_t>((start_s + 1.0) * rate);
+        for (size_t i = quiet + 1; i < samples.size(); ++i) ASSERT_EQ(samples[i], samples[quiet]) << i;
+    }
+}
+
+TEST_F(RunnerTest, CtrlPPrintsALineIntoThePrinterFile) {
+    const std::string printer = dir / "printer.txt";
+    testutil::WriteFile(printer, "kept\n");
+    Result r = RunTool(Args(62, 180) + " --type '\\x10' --printer " + printer);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(testutil::ReadFile(printer), "kept\nHARUNOKI DIAGNOSTIC ROM PRINTER TEST\r\n");
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // window, sound device or pacing, and runs it for a number of frames as fast as it can.
 #include <stdlib.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -67,7 +68,8 @@ bool WriteWav(const std::string& path, const std::vector<int16_t>& samples, int 
     return f.good();
 }
 
-// "\r" is RETURN, "\n" a line feed (which waits for the cassette relay), "\\" a backslash.
+// "\r" is RETURN, "\n" a line feed (which waits for the cassette relay), "\xHH" the code
+// HH, "\\" a backslash.
 std::string ResolveEscapes(const std::string& text) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -76,6 +78,12 @@ std::string ResolveEscapes(const std::string& text) {
             continue;
         }
         char next = text[++i];
+        if (next == 'x' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+            continue;
+        }
         out += next == 'r' ? '\r' : next == 'n' ? '\n' : next;
     }
     return out;
@@ -87,7 +95,7 @@ void Usage() {
                  "                    [--snapshot FILE.png] [--dump-memory FILE]\n"
                  "                    [--type TEXT] [--type-file FILE] [--wav FILE.wav]\n"
                  "                    [--printer FILE]\n"
-                 "  --type types TEXT into the machine (\\r is RETURN); --type-file types a\n"
+                 "  --type types TEXT into the machine (\\r is RETURN, \\xHH a code); --type-file types a\n"
                  "  Shift-JIS text file, as the menu's auto-typing does. --wav writes every sample\n"
                  "  the mixer produced; --printer appends the printer output to FILE.\n");
 }
