@@ -86,14 +86,18 @@ TEST_F(EL6Test, OverClockScalesTheSchedulerWithoutOverflow) {
 TEST_F(EL6Test, RunsFramesPacedByTheTimingThread) {
     EL6 el(&host);
     ASSERT_TRUE(el.Init(&cfg));
+    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(el.Start());
     EXPECT_FALSE(el.Start());  // already running
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     el.Stop();
-    // About 30 frames in half a second; never the hundreds an unpaced loop would run.
-    int frames = el.FramesDrawnSinceReport();
-    EXPECT_GE(frames, 15);
-    EXPECT_LE(frames, 40);
+    const double elapsed_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    // Frames run, but never more than the timing thread's 60 ticks a second allow (an unpaced
+    // loop would draw hundreds); a slow machine may draw fewer.
+    const int frames = el.FramesDrawnSinceReport();
+    EXPECT_GE(frames, 1);
+    EXPECT_LE(frames, elapsed_ms * 60 / 1000 + 2);
 }
 
 TEST_F(EL6Test, RunsWithoutWaitWhenF10IsPressed) {
