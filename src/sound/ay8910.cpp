@@ -222,73 +222,231 @@ void cAY8910::WriteReg(int r, BYTE v) {
     }
 }
 
+// The generator works on blocks. The registers are fixed within a block, and the three
+// tone channels, the noise and the envelope only meet in the final sum: a channel that no
+// noise gates runs through the whole block on its own, one sample per STEP; the noise and
+// the channels it gates run sample by sample, split at the noise events; the envelope and
+// the sum come last. A channel's share of a sample period depends only on its own state
+// (and the noise), so the order gives the same samples and the same state as the
+// straightforward sample-by-sample walk.
+namespace {
+
+constexpr int kChunk = 256;
+constexpr int STEP = cAY8910::STEP;
+
+// Samples until a counter runs out: while count > STEP a sample leaves it above 0.
+inline int QuietSamples(int count) { return count > STEP ? (count - 1) / STEP : 0; }
+
+// A counter that is held (tone off or silent, or the noise with nothing listening): topped
+// up by STEP whenever it would run out, then one STEP taken. It loses STEP per sample while
+// above STEP and then stays.
+inline int HeldCounter(int count, int n) { return count - std::min(n, QuietSamples(count)) * STEP; }
+
+// One noise event: the output (a mask, 0 or -1) flips when bit 0 differs from bit 1, and the
+// 17-bit generator shifts with its feedback.
+inline void NoiseEvent(uint32_t& rng, int& mask) {
+    mask ^= -static_cast<int>((rng ^ (rng >> 1)) & 1);
+    rng = (rng >> 1) ^ ((0u - (rng & 1)) & 0x12000);
+}
+
+// An ungated tone channel's time at "1" in each of n samples.
+void RunTone(int& count, int period, BYTE& output, int* h, int n) {
+    int c = count;
+    BYTE o = output;
+    int i = 0;
+    while (i < n) {
+        const int run = std::min(n - i, QuietSamples(c));
+        std::fill(h + i, h + i + run, o ? STEP : 0);
+        c -= run * STEP;
+        i += run;
+        if (i == n) break;
+        int64_t v = 0;
+        ToneStep(c, period, o, &v, STEP);
+        h[i++] = static_cast<int>(v);
+    }
+    count = c;
+    output = o;
+}
+
+// out = the sum of every channel's time at "1" times its volume, in STEP units.
+inline void Combine(int* out, const int* a, const int* b, const int* c, int n, int va, int vb, int vc) {
+    const uint32_t ua = static_cast<uint32_t>(va), ub = static_cast<uint32_t>(vb), uc = static_cast<uint32_t>(vc);
+    for (int i = 0; i < n; i++)
+        out[i] = static_cast<int>(((static_cast<uint32_t>(a[i]) * ua) >> 15) +
+                                  ((static_cast<uint32_t>(b[i]) * ub) >> 15) +
+                                  ((static_cast<uint32_t>(c[i]) * uc) >> 15));
+}
+
+}  // namespace
+
 int cAY8910::Update1Sample() {
+    int v = 0;
+    Generate(&v, 1);
+    return v;
+}
+
+void cAY8910::Generate(int* out, int n) {
+    if (!out) return;
+    while (n > 0) {
+        const int k = std::min(n, kChunk);
+        GenerateChunk(out, k);
+        out += k;
+        n -= k;
+    }
+}
+
+void cAY8910::GenerateChunk(int* out, int n) {
+    static_assert(STEP == 1 << 15, "Combine shifts by 15");
     const BYTE enable = Regs[AY_ENABLE];
-    // A channel with its tone off holds its output at 1; a silent one keeps its counter from
-    // running away, so that rapid volume changes do not disturb the phase.
-    if (enable & 0x01) {
-        if (CountA <= STEP) CountA += STEP;
-        OutputA = 1;
-    } else if (Regs[AY_AVOL] == 0) {
-        if (CountA <= STEP) CountA += STEP;
-    }
-    if (enable & 0x02) {
-        if (CountB <= STEP) CountB += STEP;
-        OutputB = 1;
-    } else if (Regs[AY_BVOL] == 0) {
-        if (CountB <= STEP) CountB += STEP;
-    }
-    if (enable & 0x04) {
-        if (CountC <= STEP) CountC += STEP;
-        OutputC = 1;
-    } else if (Regs[AY_CVOL] == 0) {
-        if (CountC <= STEP) CountC += STEP;
-    }
-    if ((enable & 0x38) == 0x38 && CountN <= STEP) CountN += STEP;
+    int h[3][kChunk];  // each channel's time at "1" (0..STEP) per sample
 
-    BYTE outn = OutputN | enable;
-    int64_t vola = 0, volb = 0, volc = 0;
-    int left = STEP;
-    do {
-        const int next = std::min(left, CountN);
-        ToneStep(CountA, PeriodA, OutputA, (outn & 0x08) ? &vola : nullptr, next);
-        ToneStep(CountB, PeriodB, OutputB, (outn & 0x10) ? &volb : nullptr, next);
-        ToneStep(CountC, PeriodC, OutputC, (outn & 0x20) ? &volc : nullptr, next);
+    int* const count[3] = {&CountA, &CountB, &CountC};
+    const int period[3] = {PeriodA, PeriodB, PeriodC};
+    BYTE* const output[3] = {&OutputA, &OutputB, &OutputC};
+    bool gated_run[3] = {false, false, false};
+    bool gated_high[3] = {false, false, false};  // held at 1 under the noise
 
-        CountN -= next;
-        if (CountN <= 0) {
-            if ((RNG + 1) & 2) {  // bit 0 differs from bit 1
-                OutputN = ~OutputN;
-                outn = OutputN | enable;
-            }
-            if (RNG & 1) RNG ^= 0x24000;
-            RNG >>= 1;
-            CountN += PeriodN;
+    for (int ch = 0; ch < 3; ch++) {
+        const bool tone_off = enable & (1 << ch);
+        const bool gated = !(enable & (8 << ch));
+        // A channel with its tone off holds its output at 1; a silent one keeps its counter
+        // from running away, so that rapid volume changes do not disturb the phase.
+        if (tone_off || Regs[AY_AVOL + ch] == 0) {
+            *count[ch] = HeldCounter(*count[ch], n);
+            if (tone_off) *output[ch] = 1;
+            if (!gated) std::fill(h[ch], h[ch] + n, *output[ch] ? STEP : 0);
+            else if (!*output[ch]) std::fill(h[ch], h[ch] + n, 0);
+            else gated_high[ch] = true;
+        } else if (gated) {
+            gated_run[ch] = true;
+        } else {
+            RunTone(*count[ch], period[ch], *output[ch], h[ch], n);
         }
-        left -= next;
-    } while (left > 0);
+    }
 
-    if (!Holding) {
-        CountE -= STEP;
-        if (CountE <= 0) {
+    if ((enable & 0x38) == 0x38) {
+        CountN = HeldCounter(CountN, n);
+    } else {
+        // The noise on its own: its time at "1" in each sample and its state at the start of
+        // each, for the samples in which a gated tone flips.
+        int nh[kChunk], ncount[kChunk], nmask[kChunk];
+        uint32_t nrng[kChunk];
+        const int pn = PeriodN;
+        int cn = CountN;
+        int mask = OutputN ? -1 : 0;
+        uint32_t rng = RNG;
+        const int polarity = mask ^ -static_cast<int>(rng & 1);
+        for (int i = 0; i < n; i++) {
+            ncount[i] = cn;
+            nmask[i] = mask;
+            nrng[i] = rng;
+            if (cn > STEP) {
+                nh[i] = STEP & mask;
+                cn -= STEP;
+                continue;
+            }
+            // Events at cn, cn + pn, ... up to and including the end of the sample.
+            int t = cn;
+            int high = t & mask;
             do {
-                CountEnv--;
-                CountE += PeriodE;
-            } while (CountE <= 0);
-            if (CountEnv < 0) {
-                if (Hold) {
-                    if (Alternate) Attack ^= 0x1F;
-                    Holding = 1;
-                    CountEnv = 0;
-                } else {
-                    // An odd number of wraps (normally one) turns the ramp round.
-                    if (Alternate && (CountEnv & 0x20)) Attack ^= 0x1F;
-                    CountEnv &= 0x1F;
-                }
+                // The output flips when bit 0 differs from bit 1 and bit 1 moves to bit 0: the
+                // output stays the generator's bit 0 under a fixed polarity.
+                rng = (rng >> 1) ^ ((0u - (rng & 1)) & 0x12000);
+                mask = polarity ^ -static_cast<int>(rng & 1);
+                const int nt = t + pn;
+                high += ((nt < STEP ? nt : STEP) - t) & mask;
+                t = nt;
+            } while (t <= STEP);
+            nh[i] = high;
+            cn = t - STEP;
+        }
+        CountN = cn;
+        OutputN = mask ? 0xFF : 0x00;
+        RNG = rng;
+
+        for (int ch = 0; ch < 3; ch++) {
+            if (gated_high[ch]) std::copy(nh, nh + n, h[ch]);
+            if (!gated_run[ch]) continue;
+            int c = *count[ch];
+            BYTE o = *output[ch];
+            const int p = period[ch];
+            int* const hc = h[ch];
+            int i = 0;
+            while (i < n) {
+                const int quiet = std::min(n - i, QuietSamples(c));
+                if (o) std::copy(nh + i, nh + i + quiet, hc + i);
+                else std::fill(hc + i, hc + i + quiet, 0);
+                c -= quiet * STEP;
+                i += quiet;
+                if (i == n) break;
+                // The tone flips in this sample: walk it again piece by piece between the
+                // noise events.
+                int ncn = ncount[i], nm = nmask[i];
+                uint32_t nr = nrng[i];
+                int64_t acc = 0;
+                int left = STEP;
+                do {
+                    const int next = std::min(left, ncn);
+                    ToneStep(c, p, o, nm ? &acc : nullptr, next);
+                    ncn -= next;
+                    if (ncn <= 0) {
+                        NoiseEvent(nr, nm);
+                        ncn += pn;
+                    }
+                    left -= next;
+                } while (left > 0);
+                hc[i++] = static_cast<int>(acc);
             }
-            UpdateEnvelopeVolumes();
+            *count[ch] = c;
+            *output[ch] = o;
         }
     }
 
-    return static_cast<int>(vola * VolA / STEP + volb * VolB / STEP + volc * VolC / STEP);
+    // The envelope, and the sum with the volumes as they stand after each sample's envelope
+    // step.
+    int va = VolA, vb = VolB, vc = VolC, ve = VolE;
+    int ce = CountE, cenv = CountEnv;
+    BYTE attack = Attack, holding = Holding;
+    const int pe = PeriodE;
+    int i = 0;
+    while (i < n) {
+        int quiet = n - i;
+        if (!holding) {
+            quiet = std::min(quiet, QuietSamples(ce));
+            ce -= quiet * STEP;
+        }
+        Combine(out + i, h[0] + i, h[1] + i, h[2] + i, quiet, va, vb, vc);
+        i += quiet;
+        if (i == n) break;
+        ce -= STEP;
+        do {
+            cenv--;
+            ce += pe;
+        } while (ce <= 0);
+        if (cenv < 0) {
+            if (Hold) {
+                if (Alternate) attack ^= 0x1F;
+                holding = 1;
+                cenv = 0;
+            } else {
+                // An odd number of wraps (normally one) turns the ramp round.
+                if (Alternate && (cenv & 0x20)) attack ^= 0x1F;
+                cenv &= 0x1F;
+            }
+        }
+        ve = VolTable[(cenv ^ attack) & 31];
+        if (EnvelopeA) va = ve;
+        if (EnvelopeB) vb = ve;
+        if (EnvelopeC) vc = ve;
+        Combine(out + i, h[0] + i, h[1] + i, h[2] + i, 1, va, vb, vc);
+        i++;
+    }
+    VolA = va;
+    VolB = vb;
+    VolC = vc;
+    VolE = ve;
+    CountE = ce;
+    CountEnv = cenv;
+    Attack = attack;
+    Holding = holding;
 }

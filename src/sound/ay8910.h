@@ -50,6 +50,9 @@ public:
 
     // One output sample, 0 up to 3 * VolTable[31].
     int Update1Sample();
+    // n output samples, the same as n calls of Update1Sample. The registers must not change
+    // meanwhile (a writer brings the output up to date first, see BeforeRegWrite).
+    void Generate(int* out, int n);
 
     int GetUpdateStep() const { return UpdateStep; }
     int GetVolTable(int i) const { return VolTable[i & 31]; }
@@ -81,6 +84,7 @@ protected:
     int VolTable[32] = {};
 
 private:
+    void GenerateChunk(int* out, int n);
     void BuildVolTable();
     void UpdateEnvelopeVolumes();
 };

@@ -1,6 +1,8 @@
 #include "sound/psg6.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
 
 #include "core/schedule.h"
@@ -74,7 +76,18 @@ int PSG6::SoundUpdate(int count) {
     } else if (count < 0 || count >= room) {
         count = room;
     }
-    for (int i = 0; i < count; i++) Put(Update1Sample() * Volume / 100);
+    // v * Volume / 100 as (v * m) >> 31 with m = ceil(Volume * 2^31 / 100): the error it adds,
+    // under v / 2^31, cannot carry a quotient across an integer for v up to 3 * VolTable[31].
+    const uint64_t m = (static_cast<uint64_t>(Volume) * (uint64_t{1} << 31) + 99) / 100;
+    int buf[512];
+    for (int done = 0; done < count;) {
+        const int k = std::min(count - done, static_cast<int>(sizeof(buf) / sizeof(buf[0])));
+        Generate(buf, k);
+        for (int i = 0; i < k; i++)
+            buf[i] = static_cast<int>((static_cast<uint64_t>(static_cast<uint32_t>(buf[i])) * m) >> 31);
+        PutBlock(buf, k);
+        done += k;
+    }
     return count;
 }
 

@@ -26,6 +26,12 @@ public:
     // Drops every stored sample.
     void Clear();
 
+    // Block forms under one lock, for the per-sample paths. They bypass any Get/Put
+    // override. PutBlock stores as many of the n samples as fit (the rest are dropped) and
+    // returns that number; GetBlock takes up to n samples and returns how many it took.
+    int PutBlock(const int* v, int n);
+    int GetBlock(int* out, int n);
+
     // Lock-free reads; exact when nobody else is putting or getting at the same time.
     int Count() const { return count.load(std::memory_order_acquire); }
     int Free() const { return size.load(std::memory_order_acquire) - Count(); }

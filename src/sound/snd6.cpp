@@ -1,6 +1,7 @@
 #include "sound/snd6.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 
 #include "sound/snddev.h"
@@ -77,26 +78,67 @@ int SND6::Feed(int count, cRing* capture) {
     return Mix(b, capture);
 }
 
+namespace {
+constexpr int kMixChunk = 512;
+// 3 * kNarrow * 100 fits an int.
+constexpr int kNarrow = 7000000;
+static_assert(int64_t{SND6::MaxSources} * kNarrow * 100 <= INT32_MAX);
+}
+
 int SND6::Mix(int count, cRing* capture) {
     std::lock_guard<cCritical> lock(*sound_lock_);
     int n = 0;
     for (SndDev* s : slots_)
         if (s) n = std::max(n, s->Count());
     n = std::min(n, count);
-    for (int i = 0; i < n; i++) {
-        int64_t sum = 0;
-        for (SndDev* s : slots_)
-            if (s) sum += s->Get();
-        const int v = static_cast<int>(std::clamp<int64_t>(sum * MasterVolume / 100, -32768, 32767));
-        Put(v);
-        if (capture) capture->Put(v);
+    if (n <= 0) return 0;
+    int in[MaxSources][kMixChunk];
+    int out[kMixChunk];
+    const int volume = MasterVolume;
+    for (int done = 0; done < n;) {
+        const int k = std::min(kMixChunk, n - done);
+        int used = 0;
+        // Sums and products stay in 32 bits while no source goes beyond kNarrow.
+        unsigned wide = 0;
+        for (SndDev* s : slots_) {
+            if (!s) continue;
+            int* const v = in[used++];
+            s->GetFiltered(v, k);
+            for (int i = 0; i < k; i++) wide |= static_cast<unsigned>(v[i]) + unsigned{kNarrow} > 2u * kNarrow;
+        }
+        for (int j = used; j < MaxSources; j++) std::fill(in[j], in[j] + k, 0);
+        if (!wide) {
+            for (int i = 0; i < k; i++) {
+                const int v = (in[0][i] + in[1][i] + in[2][i]) * volume / 100;
+                out[i] = v < -32768 ? -32768 : v > 32767 ? 32767 : v;
+            }
+        } else {
+            for (int i = 0; i < k; i++) {
+                const int64_t sum = int64_t{in[0][i]} + in[1][i] + in[2][i];
+                out[i] = static_cast<int>(std::clamp<int64_t>(sum * volume / 100, -32768, 32767));
+            }
+        }
+        PutBlock(out, k);
+        if (capture) capture->PutBlock(out, k);
+        done += k;
     }
-    return std::max(n, 0);
+    return n;
 }
 
 void SND6::Read(int16_t* out, int count) {
     if (!out) return;
-    for (int i = 0; i < count; i++) out[i] = static_cast<int16_t>(Get());
+    int buf[kMixChunk];
+    while (count > 0) {
+        const int k = std::min(kMixChunk, count);
+        const int got = GetBlock(buf, k);
+        for (int i = 0; i < got; i++) out[i] = static_cast<int16_t>(buf[i]);
+        if (got < k) {  // empty: the rest is 0
+            std::fill(out + got, out + count, int16_t{0});
+            return;
+        }
+        out += k;
+        count -= k;
+    }
 }
 
 int SND6::FillAudio(int16_t* stream, int samples, bool capturing) {

@@ -1,5 +1,6 @@
 #include "sound/snddev.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <mutex>
@@ -37,6 +38,23 @@ int SndDev::Get() {
     const int64_t d = static_cast<int64_t>(GetLPFCoefficient()) * (static_cast<int64_t>(x) - LPF_Mem);
     LPF_Mem = static_cast<int>(LPF_Mem + d / kUnity);
     return LPF_Mem;
+}
+
+void SndDev::GetFiltered(int* out, int n) {
+    if (!out || n <= 0) return;
+    const int got = cRing::GetBlock(out, n);
+    std::fill(out + got, out + n, 0);
+    const int64_t k = GetLPFCoefficient();
+    if (k >= kUnity) {  // y + k * (x - y) / 32768 is x
+        LPF_Mem = out[n - 1];
+        return;
+    }
+    int y = LPF_Mem;
+    for (int i = 0; i < n; i++) {
+        y = static_cast<int>(y + k * (static_cast<int64_t>(out[i]) - y) / kUnity);
+        out[i] = y;
+    }
+    LPF_Mem = y;
 }
 
 bool SndDev::Put(int v) { return cRing::Put(v); }

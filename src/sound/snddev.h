@@ -28,6 +28,9 @@ public:
     virtual void SetVolume(int v);
     // Produces samples into the ring; the count produced.
     virtual int SoundUpdate(int count);
+    // n samples, exactly as n calls of Get would return them (the mixer's path). A source
+    // that overrides Get must override this too.
+    virtual void GetFiltered(int* out, int n);
 
     // Cutoff in Hz, 0 for none (negative counts as none). A cutoff beyond what the rate can
     // represent passes the signal unchanged.
