@@ -75,6 +75,8 @@ void RunRestartLoop(CFG6& cfg, QtHost& host) {
             Error::SetError(Error::ErrNone);
             if (ShowMessage(question, "Error", MsgIconCritical | MsgYesNo) != MsgResultYes) return;
             std::string chosen = SelectFolder();
+            // Let the dialog disappear before anything else is shown.
+            QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
             if (chosen.empty()) return;
             cfg.SetRomPath(chosen);

@@ -107,6 +107,7 @@ uint32_t EL6::FpsTimerCallback(uint32_t interval, void* user) {
 
 bool EL6::Start() {
     if (!vm_ || !sch_) return false;
+    turbo_tape_ = cfg_->GetTurboTAPE();
     if (!StartThread(this)) return false;
     sch_->Start();
     if (audio_open_) host_->AudioStart();
@@ -227,7 +228,8 @@ int EL6::RunFrame(bool present) {
 }
 
 void EL6::FrameWait() {
-    sch_->WaitTick();
+    // "TurboTAPE": no waiting while the sub-CPU is in a cassette transfer.
+    if (!(turbo_tape_ && vm_->sub->GetCmtStatus())) sch_->WaitTick();
     vm_->sche->ResetVSYNC();
 }
 
@@ -329,6 +331,11 @@ int EL6::RunEventLoop() {
         if (!host_->WaitEvent(event)) return 0;
         switch (event.type) {
         case EventKeyDown:
+            // In monitor mode keys belong to the monitor; its F6 leaves the mode.
+            if (cfg_->IsMonitorMode()) {
+                if (event.key == K_F6) ToggleMonitorMode();
+                break;
+            }
             // The keyboard device drops presses itself while auto-typing runs.
             if (!HandleFunctionKey(event.key, event.mod & (KeyModLAlt | KeyModRAlt),
                                    event.mod & (KeyModLMeta | KeyModRMeta)))
@@ -341,7 +348,8 @@ int EL6::RunEventLoop() {
         case EventJoyAxis:
         case EventJoyButtonDown:
         case EventJoyButtonUp:
-            if (!autotype_.IsActive()) vm_->key->SetJoyState(joy_->ReadHostJoy(0), joy_->ReadHostJoy(1));
+            // While auto-typing the keyboard device takes only releases from the sticks.
+            vm_->key->SetJoyState(joy_->ReadHostJoy(0), joy_->ReadHostJoy(1));
             break;
         case EventQuit:
             if (cfg_->GetCkQuit() &&

@@ -96,6 +96,7 @@ private:
     SND6* snd_ = nullptr;
     JOY6* joy_ = nullptr;
     bool audio_open_ = false;
+    bool turbo_tape_ = false;  // "TurboTAPE", read at each start
     cAutoType autotype_;
     HostTimerId fps_timer_ = nullptr;
     std::array<PaletteEntry, 256> palette_{};

@@ -92,6 +92,7 @@ bool VM6::InitCommon(CFG6* cfg) {
 
 bool VM6::ConnectDevices(CFG6* cfg, bool is60) {
     sub->Connect(intr, pio, key);
+    sub->SetMemoryReader([this](WORD addr) { return mem->Read(addr); });
     pio->SetCrtDispHook([this](bool on) { vdg->SetCrtDisp(on); });
     pio->SetCGBankHook([this](bool on) { mem->SetCGBank(on); });
     psg->SetJoystickReader([this](int select) { return key->GetJoyState(select); });

@@ -28,9 +28,10 @@ bool PushEvent(int kind, int payload = 0);
 
 bool HostInit();     // SDL timers, audio, joysticks and game controllers; the key table;
                      // registers the built-in resources (":/res/...")
+// Deletes a left-over "harunoki.lock" in the application folder, then SDL_Quit.
 void HostCleanup();
 // Registers the built-in resources; for code that loads ":/res/..." before HostInit.
-void HostInitResources();  // deletes a left-over "harunoki.lock" in the application folder, SDL_Quit
+void HostInitResources();
 
 // Key auto-repeat of the last held key: 500 ms delay, then every interval ms (0 turns it off).
 void SetKeyRepeat(int interval_ms);

@@ -357,6 +357,7 @@ cIni::Line& cIni::Slot(const char* section, const char* key) {
 bool cIni::PutValue(const char* section, const char* comment, const char* key, const std::string& value) {
     if (!loaded_ || !section || !key) return false;
     Line& l = Slot(section, key);
+    l.name = key;  // a reused record takes the key as given, like a freshly parsed line
     if (comment) {
         l.comment = comment;
         l.has_comment = true;

@@ -29,9 +29,10 @@ public:
     // Parsed with the C locale's decimal point, whatever locale the program runs in.
     bool GetDouble(const char* section, const char* key, double& out, double def) const;
 
-    // Sets or adds an entry; the value is stored verbatim (no length limit, no ';' comment or
-    // quote parsing, so any text survives a write and read). A null comment keeps the entry's
-    // comment. False when not loaded. Use PutEntry() below for printf-style formatting.
+    // Sets or adds an entry (an existing one takes the key's spelling); the value is stored
+    // verbatim (no length limit, no ';' comment or quote parsing, so any text survives a write
+    // and read). A null comment keeps the entry's comment. False when not loaded. Use
+    // PutEntry() below for printf-style formatting.
     bool PutValue(const char* section, const char* comment, const char* key, const std::string& value);
 
     // Line records, exposed for tests and tools that inspect a file's structure.

@@ -83,6 +83,44 @@ TEST_F(EL6Test, OverClockScalesTheSchedulerWithoutOverflow) {
     EXPECT_EQ(el.Timing()->GetMasterClock(), 39936000);
 }
 
+TEST_F(EL6Test, PaletteHalvesAreTheColoursAndTheirScanLineShades) {
+    cfg.SetColor(16, ColorRGB{200, 101, 51});
+    cfg.SetScanLineBr(75);
+    EL6 el(&host);
+    ASSERT_TRUE(el.Init(&cfg));
+    const auto& pal = el.Palette();
+    struct Case {
+        int index;
+        int r, g, b;
+    } cases[] = {
+        {16, 200, 101, 51}, {128 + 16, 150, 75, 38},  // truncated: 101 * 75 / 100 = 75.75
+        {90, 0, 0, 0},      {128 + 90, 0, 0, 0},      // numbers above 80 are black
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(pal[c.index].r, c.r);
+        EXPECT_EQ(pal[c.index].g, c.g);
+        EXPECT_EQ(pal[c.index].b, c.b);
+    }
+    const ColorRGB fixed = cfg.GetColor(8);
+    EXPECT_EQ(pal[8].r, fixed.r);
+    EXPECT_EQ(pal[128 + 8].g, fixed.g * 75 / 100);
+}
+
+TEST_F(EL6Test, DrawFrameDrawsOneTickInFrameSkipPlusOne) {
+    for (int skip : {0, 2, 5}) {
+        SCOPED_TRACE(skip);
+        cfg.SetFrameSkip(skip);
+        EL6 el(&host);
+        ASSERT_TRUE(el.Init(&cfg));
+        std::string pattern;
+        for (int i = 0; i < 2 * (skip + 1); ++i) pattern += el.DrawFrame() ? 'D' : '-';
+        const std::string one = std::string(static_cast<size_t>(skip), '-') + "D";
+        EXPECT_EQ(pattern, one + one);
+        EXPECT_EQ(el.FramesDrawnSinceReport(), 2);
+    }
+}
+
 TEST_F(EL6Test, RunsFramesPacedByTheTimingThread) {
     EL6 el(&host);
     ASSERT_TRUE(el.Init(&cfg));

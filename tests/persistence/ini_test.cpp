@@ -154,8 +154,16 @@ TEST_F(IniFile, PutEntryInsertionPositions) {
     EXPECT_TRUE(PutEntry(&ini_, "C", "cc", "k", "%d", 3));
     EXPECT_TRUE(PutEntry(&ini_, "a", nullptr, "X", "%d", 5));  // reuses the existing record
     EXPECT_EQ(ini_.ToText(),
-              ";head\n[A]\nx\t\t\t\t= 5\n\nnew1\t\t\t= 10\nnew2\t\t\t= v\t\t\t\t\t;c2\n"
+              ";head\n[A]\nX\t\t\t\t= 5\n\nnew1\t\t\t= 10\nnew2\t\t\t= v\t\t\t\t\t;c2\n"
               "[B]\ny\t\t\t\t= 2\nz\t\t\t\t= 0A\n[C]\nk\t\t\t\t= 3\t\t\t\t\t;cc\n");
+}
+
+// A reused record takes the key as the program spells it; the header keeps its own spelling.
+TEST_F(IniFile, RewrittenEntryTakesTheKeyAsGiven) {
+    Load("[config]\nmodel = 62 ; mine\n  fullscreen\t= yes\n");
+    EXPECT_TRUE(PutEntry(&ini_, "CONFIG", nullptr, " Model ", "%02d", 60));
+    EXPECT_TRUE(ini_.PutValue("CONFIG", nullptr, "FullScreen", "No"));
+    EXPECT_EQ(ini_.ToText(), "[config]\nModel\t\t\t= 60\t\t\t\t; mine\nFullScreen\t\t= No\n");
 }
 
 TEST_F(IniFile, PutEntryComments) {
