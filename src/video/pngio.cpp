@@ -1,6 +1,8 @@
 #include "video/pngio.h"
 
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -142,9 +144,18 @@ bool SavePng(const std::string& path, const VSurface& surface, const VRect* rect
     if (const PaletteEntry* pal = surface.GetPalette())
         for (int i = 0; i < VSurface::PaletteSize; ++i) colors[i] = {pal[i].r, pal[i].g, pal[i].b};
 
+    // Written under a temporary name in the same folder and renamed when complete, so that
+    // nobody ever sees half a picture under the final name.
     const std::string host_path = ToHostEncoding(path);
-    FILE* file = std::fopen(host_path.c_str(), "wb");
-    if (!file) return false;
+    std::string temp = host_path + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) return false;
+    FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        close(fd);
+        std::remove(temp.c_str());
+        return false;
+    }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     bool ok = png && info &&
@@ -152,6 +163,10 @@ bool SavePng(const std::string& path, const VSurface& surface, const VRect* rect
                        channels == 1, colors, rows.data());
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
     if (std::fclose(file) != 0) ok = false;
-    if (!ok) std::remove(host_path.c_str());
+    // mkstemp makes the file private; a picture is as readable as any other new file.
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (ok) ok = chmod(temp.c_str(), 0666 & ~mask) == 0 && std::rename(temp.c_str(), host_path.c_str()) == 0;
+    if (!ok) std::remove(temp.c_str());
     return ok;
 }

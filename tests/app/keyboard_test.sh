@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Keys typed into the real window reach the emulated machine: under Xvfb, xdotool types
+# Keys typed into the real window reach the emulated machine: under Xvfb, xdotool presses keys
 # into the program running our diagnostic ROM, which echoes key codes after its KEY>
 # prompt; F12 snapshots before and after show the echo appear.
 set -u
@@ -27,28 +27,34 @@ for i in $(seq 50); do
   sleep 0.1
 done
 [[ -n "$win" ]] || { echo "no window"; kill $pid; exit 1; }
+# Without a window manager the keyboard follows the pointer: put it inside the window.
+xdotool mousemove --window "$win" 200 200
 xdotool windowfocus --sync "$win" 2>/dev/null || true
 sleep 2                                   # the text screen with the prompt is up
-xdotool key F12           # snapshot before typing
-sleep 0.5
-xdotool type --delay 150 "hi"
-sleep 1
-xdotool key F12           # and after
-sleep 0.5
+xdotool key F12                           # snapshot before typing
+for i in $(seq 50); do [[ -f "$work/img/TNP001.png" ]] && break; sleep 0.1; done
+# A key held for 0.3 s (the machine scans its keyboard once a frame, so a press and release
+# within one frame is no key press at all), then a snapshot; again until the echo shows.
+crop="96x28+520+200"
+convert "$work/img/TNP001.png" -crop $crop +repage "$work/b.png"
+for n in $(seq 2 11); do
+  xdotool keydown h; sleep 0.3; xdotool keyup h
+  sleep 0.3
+  xdotool key F12
+  shot=$(printf "%s/img/TNP%03d.png" "$work" $n)
+  for i in $(seq 50); do [[ -f "$shot" ]] && break; sleep 0.1; done
+  sleep 0.2
+  convert "$shot" -crop $crop +repage "$work/a.png" 2>/dev/null || continue
+  pixels=$(compare -metric AE "$work/b.png" "$work/a.png" null: 2>&1)
+  if [[ "$pixels" =~ ^[0-9]+$ ]] && (( pixels > 20 )); then echo "$n" > "$work/changed"; break; fi
+done
 kill $pid
 wait $pid 2>/dev/null
 exit 0
 INNER
 HARUNOKI_DIAGROM_DIR="$diagrom" xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/session.sh" "$work" \
   || fail "session failed: $(cat "$work/err.txt" 2>/dev/null)"
-before="$work/img/TNP001.png" after="$work/img/TNP002.png"
-[[ -f "$before" && -f "$after" ]] || fail "no snapshots: $(ls "$work/img" 2>&1)"
-
-# The six echo cells after "KEY>" (text row 5, columns 26-31) in the 720x540 picture.
-crop="96x28+520+200"
-convert "$before" -crop $crop +repage "$work/b.png"
-convert "$after" -crop $crop +repage "$work/a.png"
-diff_pixels=$(compare -metric AE "$work/b.png" "$work/a.png" null: 2>&1)
-[[ "$diff_pixels" =~ ^[0-9]+$ ]] || fail "compare: $diff_pixels"
-(( diff_pixels > 20 )) || fail "the echo did not change ($diff_pixels pixels differ)"
+[[ -f "$work/img/TNP001.png" ]] || fail "no snapshots: $(cat "$work/err.txt" 2>/dev/null)"
+# The six echo cells after "KEY>" (text row 5, columns 26-31) in the 720x540 picture changed.
+[[ -f "$work/changed" ]] || fail "the echo did not change: $(ls "$work/img")"
 echo PASS

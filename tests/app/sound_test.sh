@@ -12,7 +12,12 @@ fail() { echo "FAIL: $*"; exit 1; }
 QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/out.raw" \
   HARUNOKI_DIAGROM_DIR="$diagrom" HARUNOKI_TEST_ANSWERS= "$work/harunoki" 2>"$work/err.txt" &
 pid=$!
-sleep 3
+# Two seconds of sound (the disk driver writes at the real rate), or give up after 30 s.
+for i in $(seq 300); do
+  size=$(stat -c %s "$work/out.raw" 2>/dev/null || echo 0)
+  (( size >= 2 * 44100 * 2 )) && break
+  sleep 0.1
+done
 kill $pid
 wait $pid 2>/dev/null
 [[ -s "$work/out.raw" ]] || fail "nothing was played: $(cat "$work/err.txt")"
