@@ -26,8 +26,6 @@ public:
 
     // EID_TIMER: raises the timer request.
     void EventCallback(int id, int clock) override;
-    // The device that carries the port handlers, for IOBus::Connect.
-    virtual Device* PortDevice() = 0;
     // Whether a timer request may be delivered (INT62: both enables).
     virtual bool IsTimerIntrEnable() const { return TimerIntrEnable; }
     // Reset values; (re)starts the timer with the period of the reset count.
@@ -35,6 +33,8 @@ public:
     // Section "INTR" with the timer's event record.
     bool DokoSave(cIni* ini) override;
     bool DokoLoad(cIni* ini) override;
+    // The device that carries the port handlers, for IOBus::Connect.
+    virtual Device* PortDevice() = 0;
 
     void ReqIntr(DWORD bits) { IntrFlag |= bits; }
     void CancelIntr(DWORD bits) { IntrFlag &= ~bits; }

@@ -43,9 +43,6 @@ public:
     // every model: the machine connects it only when "UseSoldier" is on.
     static const IOBus::Connector c_soldier[];
 
-    // The device that carries the port handlers, for IOBus::Connect.
-    virtual Device* PortDevice() = 0;
-
     // use_ext_ram: INI "ExtRam".
     explicit MEM6(bool use_ext_ram);
     bool DokoLoad(cIni* ini) override;
@@ -72,6 +69,8 @@ public:
     virtual BYTE ReadCGrom2(WORD addr) const;
     virtual const MemBlock* GetReadBlock(int page) const { return rmap[page & 7]; }
     virtual const MemBlock* GetWriteBlock(int page) const { return wmap[page & 7]; }
+    // The device that carries the port handlers, for IOBus::Connect.
+    virtual Device* PortDevice() = 0;
 
     // Opcode fetch: charges M1Wait only.
     BYTE Fetch(WORD addr, int* wait = nullptr) const {

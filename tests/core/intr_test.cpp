@@ -171,6 +171,39 @@ private:
     std::string dir_;
 };
 
+// Entry names of one section, in file order.
+std::vector<std::string> KeysOf(const cIni& ini, const std::string& section) {
+    std::vector<std::string> keys;
+    bool in = false;
+    for (const cIni::Line& l : ini.Lines()) {
+        if (l.kind == cIni::Kind::Section) in = l.name == section;
+        else if (in && l.kind == cIni::Kind::Entry) keys.push_back(l.name);
+    }
+    return keys;
+}
+
+TEST(IntrDoko, Int60WritesOnlyTheCommonKeys) {
+    Fixture t(false);
+    t.bus.Out(0xB0, 0x00);
+    IniFile f;
+    ASSERT_TRUE(t.intr->DokoSave(&f.ini));
+    auto ini = f.Reread();
+    EXPECT_EQ(KeysOf(*ini, "INTR"),
+              (std::vector<std::string>{"IntrFlag", "TimerIntrEnable", "TimerAddr", "TimerCntUp", "Event00000001"}));
+    std::string v;
+    ini->GetString("INTR", "TimerIntrEnable", v, "");
+    EXPECT_EQ(v, "Yes");
+    ini->GetString("INTR", "TimerAddr", v, "");
+    EXPECT_EQ(v, "0x06");
+
+    // No timer event, no record.
+    ASSERT_TRUE(t.vm.sche->Delete(t.intr.get(), INT6::EID_TIMER));
+    IniFile g;
+    ASSERT_TRUE(t.intr->DokoSave(&g.ini));
+    EXPECT_EQ(KeysOf(*g.Reread(), "INTR"),
+              (std::vector<std::string>{"IntrFlag", "TimerIntrEnable", "TimerAddr", "TimerCntUp"}));
+}
+
 TEST(IntrDoko, RoundTripWithTimerEvent) {
     Fixture a(true);
     a.bus.Out(0xB0, 0x00);
@@ -195,12 +228,11 @@ TEST(IntrDoko, RoundTripWithTimerEvent) {
     ini->GetString("INTR", "Int1Addr", v, "");
     EXPECT_EQ(v, "0xA0");
     EXPECT_TRUE(ini->GetString("INTR", "Event00000001", v, ""));
-    // The mkII keys come first.
-    const auto& lines = ini->Lines();
-    auto sec = std::find_if(lines.begin(), lines.end(),
-                            [](const cIni::Line& l) { return l.kind == cIni::Kind::Section && l.name == "INTR"; });
-    ASSERT_NE(sec, lines.end());
-    EXPECT_EQ((sec + 1)->name, "TimerIntrEnable2");
+    // The mkII keys come first, the timer's event record last.
+    EXPECT_EQ(KeysOf(*ini, "INTR"),
+              (std::vector<std::string>{"TimerIntrEnable2", "Int1IntrEnable", "Int2IntrEnable", "Int1AddrOutput",
+                                        "Int2AddrOutput", "Int1Addr", "Int2Addr", "IntrFlag", "TimerIntrEnable",
+                                        "TimerAddr", "TimerCntUp", "Event00000001"}));
 
     Fixture b(true);
     ASSERT_TRUE(b.vm.sche->DokoLoad(ini.get()));

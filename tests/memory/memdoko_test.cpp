@@ -23,6 +23,58 @@ int CountKeys(const cIni& ini, const std::string& prefix) {
     return n;
 }
 
+// The section's keys in the order they are written, up to the first RAM line, and where the
+// RAM lines start and end.
+TEST(MemDoko, KeysAreWrittenInOrderWithTheirFormats) {
+    RomFolder roms;
+    using Keys = std::vector<std::pair<std::string, std::string>>;
+    auto a60 = MakeMem<MEM60>(roms, false, true, true);
+    a60->SetSolBank(0x05);
+    auto a62 = MakeMem<MEM62>(roms, false);
+    a62->SetCGBank(true);
+    struct Case {
+        const char* what;
+        MEM6* m;
+        Keys head;
+        const char *int_last, *ext_first, *ext_last;
+    } cases[] = {
+        {"PC-6001 with the cartridge", a60.get(),
+         {{"CGBank", "No"}, {"UseExtRam", "Yes"}, {"M1Wait", "1"}, {"UseSoldier", "Yes"}, {"SolBank", "5"},
+          {"FilePath", roms.ExtRomPath()}},
+         "IntRam_3FC0", "ExtRam_0000", "ExtRam_7FC0"},
+        {"mkII", a62.get(),
+         {{"CGBank", "Yes"}, {"UseExtRam", "No"}, {"cgrom", "Yes"}, {"kj_rom", "Yes"}, {"kj_LR", "Yes"},
+          {"Rf0", "0x71"}, {"Rf1", "0xDD"}, {"Rf2", "0x50"}, {"M1Wait", "1"}, {"UseSoldier", "No"},
+          {"SolBank", "0"}},
+         "IntRam_FFC0", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IniFile f;
+        ASSERT_TRUE(c.m->DokoSave(&f.ini));
+        auto ini = f.Reread();
+        std::vector<const cIni::Line*> entries;
+        for (const cIni::Line& l : ini->Lines())
+            if (l.kind == cIni::Kind::Entry) entries.push_back(&l);
+        ASSERT_GT(entries.size(), c.head.size());
+        for (size_t i = 0; i < c.head.size(); i++) {
+            EXPECT_EQ(entries[i]->name, c.head[i].first) << i;
+            EXPECT_EQ(entries[i]->value, c.head[i].second) << entries[i]->name;
+        }
+        size_t i = c.head.size();
+        EXPECT_EQ(entries[i]->name, "IntRam_0000");
+        while (i + 1 < entries.size() && entries[i + 1]->name.rfind("IntRam_", 0) == 0) i++;
+        EXPECT_EQ(entries[i]->name, c.int_last);
+        if (!c.ext_first) {
+            EXPECT_EQ(i + 1, entries.size());
+            continue;
+        }
+        ASSERT_LT(i + 1, entries.size());
+        EXPECT_EQ(entries[i + 1]->name, c.ext_first);
+        EXPECT_EQ(entries.back()->name, c.ext_last);
+    }
+}
+
 TEST(MemDoko, Mem62RoundTripRestoresRegistersRamAndMaps) {
     RomFolder roms;
     auto a = MakeMem<MEM62>(roms, true, false, true);
