@@ -40,6 +40,17 @@ wait $first 2>/dev/null
 grep -q "^RomPath.*= $work/rom" "$ini" || fail "RomPath was changed by the diagnostic run"
 grep -q "^CheckCRC.*= Yes" "$ini" || fail "CheckCRC was changed by the diagnostic run"
 
+# 1c. From a folder whose path is long (over 300 bytes) and not ASCII, the same works.
+deep="$work/ながいフォルダ名のテスト_$(printf 'x%.0s' $(seq 60))/日本語のフォルダ/$(printf 'y%.0s' $(seq 120))/さらに深いフォルダ_$(printf 'z%.0s' $(seq 40))"
+mkdir -p "$deep"
+(( $(printf %s "$deep" | wc -c) > 300 )) || fail "test folder path too short"
+cp "$program" "$deep/harunoki"
+HARUNOKI_TEST_ANSWERS=no "$deep/harunoki" 2>"$work/err1c.txt"
+[[ $? -eq 1 ]] || fail "long path: wrong exit status: $(cat "$work/err1c.txt")"
+[[ -f "$deep/harunoki.ini" && -d "$deep/rom" && -f "$deep/font/fontz12.png" ]] || fail "long path: files missing"
+grep -q "^RomPath.*= $deep/rom" "$deep/harunoki.ini" || fail "long path: RomPath wrong"
+grep -q "ROMフォルダ($deep/rom/)" "$work/err1c.txt" || fail "long path: question without the folder: $(cat "$work/err1c.txt")"
+
 # 2. A hand edit survives the next start.
 sed -i 's/^\(FrameSkip[[:space:]]*= \)0/\12/' "$ini"
 echo "; my own note" >> "$ini"
