@@ -60,15 +60,15 @@ cSche::~cSche() = default;
 
 cSche::Entry* cSche::Find(P6DEVICE* dev, int id) {
     if (!dev) return nullptr;
-    for (Entry& e : table)
-        if (e.ev.device == dev && e.ev.id == id) return &e;
+    for (int i = 0; i < used; i++)
+        if (table[i].ev.device == dev && table[i].ev.id == id) return &table[i];
     return nullptr;
 }
 
 const cSche::Entry* cSche::Find(P6DEVICE* dev, int id) const {
     if (!dev) return nullptr;
-    for (const Entry& e : table)
-        if (e.ev.device == dev && e.ev.id == id) return &e;
+    for (int i = 0; i < used; i++)
+        if (table[i].ev.device == dev && table[i].ev.id == id) return &table[i];
     return nullptr;
 }
 
@@ -84,6 +84,7 @@ bool cSche::Add(P6DEVICE* dev, int id, double value, int flags) {
         }
     }
     if (!e) return false;
+    if (e - table >= used) used = static_cast<int>(e - table) + 1;
 
     double freq;
     int clocks;
@@ -135,7 +136,8 @@ void cSche::Process() {
     do {
         again = false;
         ProcIndex = -1;
-        for (int i = 0; i < MaxEvents; i++) {
+        // `used` is read on every step: a callback may add an event beyond it.
+        for (int i = 0; i < used; i++) {
             ProcIndex = i;
             Entry& e = table[i];
             if (!e.ev.device || !e.ev.active) continue;
@@ -237,6 +239,7 @@ bool cSche::DokoLoad(cIni* ini) {
         e.ev.device = nullptr;
         e.ev.active = false;
     }
+    used = 0;
     MasterClock = mclock;
     VSYNC = vsync;
     NextEvent = next;

@@ -105,6 +105,10 @@ private:
     }
 
     Entry table[MaxEvents];
+    // One past the highest entry that has held an event since the last load: Process and
+    // Find look no further, so a machine's handful of events costs a handful of steps and
+    // not MaxEvents of them. Entries beyond it are free, so the visiting order is unchanged.
+    int used = 0;
     bool VSYNC = false;
     int MasterClock;
     int NextEvent = -1;     // smallest remaining count at the last processing

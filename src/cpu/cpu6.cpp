@@ -10,6 +10,7 @@
 #include "debugger/breakpoints.h"
 #include "memory/mem6.h"
 #include "persistence/ini.h"
+#include "video/vdg6.h"
 
 namespace {
 constexpr char kSection[] = "Z80";
@@ -54,7 +55,9 @@ void CPU6::WriteIO(WORD port, BYTE data) {
 
 int CPU6::GetIntrVector() { return vm->intr->IntrCheck(); }
 
-bool CPU6::IsBUSREQ() { return vm->IsBusRequest(); }
+// The video device is the machine's only bus master (VM6::IsBusRequest); asked directly, as
+// this runs before every instruction.
+bool CPU6::IsBUSREQ() { return vm->vdg->IsBUSREQ(); }
 
 bool CPU6::DokoSave(cIni* ini) {
     if (!ini) return false;

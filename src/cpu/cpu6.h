@@ -6,7 +6,9 @@
 #include "cpu/z80.h"
 #include "persistence/doko.h"
 
-class CPU6 : public P6DEVICE, public cZ80, public IDoko {
+// cZ80 comes first so that the core's calls of the memory and I/O operations below reach
+// them without a this-adjusting thunk (they run several times per instruction).
+class CPU6 : public cZ80, public P6DEVICE, public IDoko {
 public:
     explicit CPU6(VM6* vm);
     ~CPU6() override;

@@ -29,34 +29,88 @@ protected:
     virtual BYTE* BufferAddress() = 0;
     virtual int BufferPitch() const = 0;
     virtual int BufferHeight() const = 0;
-    // Attribute fields of FetchAttr(): all of them, or only AG and GM.
-    virtual void LatchMode();
-    virtual void LatchAttr();
     // Attribute and display byte at the current VAddr/HAddr; the counters are not changed.
     virtual BYTE FetchAttr() = 0;
     virtual BYTE FetchData() = 0;
     // Main character generator byte (character x 16 + line).
     virtual BYTE Font1(WORD index) = 0;
 
+    // The bytes of columns 0..attr_count-1 and 0..data_count-1 of the current display row
+    // (VAddr): FetchAttr()/FetchData() at HAddr = 0, 1, ... A device may read them more
+    // directly; the counters are not changed.
+    virtual void FetchRow(BYTE* attr, int attr_count, BYTE* data, int data_count);
+
+    // The line loops keep the attribute latches as one byte in the layout of an attribute
+    // byte: LatchAttr is a copy and LatchMode a merge of the AG and GM bits, so nothing is
+    // decoded per byte. AT_* are read and written once per line.
+    static constexpr BYTE kModeBits = 0x9C;  // AG, GM2 (bit 4), GM0 (bit 3), GM1 (bit 2)
+    static BYTE GmOf(BYTE a) {
+        static constexpr BYTE gm[8] = {0, 2, 1, 3, 4, 6, 5, 7};
+        return gm[(a >> 2) & 7];
+    }
+    BYTE LatchedAttr() const;
+    void SetLatches(BYTE a);
+
+    // What a frame reads from the memory device, fetched once per frame: a frame is drawn
+    // while nothing else runs, so none of it can change in the meantime. The bytes of a
+    // display row are read when its first line is drawn (the 12 lines of a text row share
+    // them, and every column's look-ahead comes from the same copy); a character
+    // generator byte is read the first time it is shown.
+    class FrameCache {
+    public:
+        static constexpr int Columns = 40;  // 32 (+1 attribute) on the N60 screen, 40 on the N66 screen
+
+        explicit FrameCache(cMC6847core* owner) : owner_(owner) {}
+        FrameCache(const FrameCache&) = delete;
+        FrameCache& operator=(const FrameCache&) = delete;
+
+        void NewFrame();
+        // At the start of each line: another VAddr is another row, whose bytes are fetched
+        // (true).
+        bool BeginRow(int attr_count, int data_count) {
+            if (owner_->VAddr == row_) return false;
+            row_ = owner_->VAddr;
+            owner_->FetchRow(attr, attr_count, data, data_count);
+            return true;
+        }
+        // Byte `index` of character generator `set` (0..2); load(index) reads it on a miss.
+        template <class Load>
+        BYTE Glyph(int set, WORD index, Load&& load) {
+            if (index >= kFontSize) return load(index);
+            Font& f = fonts_[set];
+            uint64_t& word = f.valid[index >> 6];
+            const uint64_t bit = uint64_t{1} << (index & 63);
+            if (!(word & bit)) {
+                f.bytes[index] = load(index);
+                word |= bit;
+            }
+            return f.bytes[index];
+        }
+
+        BYTE attr[Columns] = {};
+        BYTE data[Columns] = {};
+
+    private:
+        static constexpr int kFontSize = 0x2000;
+        struct Font {
+            uint64_t valid[kFontSize / 64];
+            BYTE bytes[kFontSize];
+        };
+        cMC6847core* const owner_;
+        int row_ = -1;
+        Font fonts_[3] = {};
+    };
+    FrameCache& Cache() { return cache_; }
+
     // False when the surface is missing or smaller than 360 x 230.
     bool SurfaceUsable();
     // Rows [first, first + count) filled with colour (whole pitch).
     void FillRows(int first, int count, BYTE color);
 
-    // Writes pixels of one row, dropping what falls beyond the surface's width.
-    struct Pen {
-        BYTE* row;
-        int x = 0;
-        void Put(BYTE c, int n = 1) {
-            for (int i = 0; i < n; ++i, ++x)
-                if (x < ScreenWidth) row[x] = c;
-        }
-        // 8 dots, bit 7 first.
-        void Pattern(BYTE bits, BYTE fg, BYTE bg) {
-            for (int b = 7; b >= 0; --b) Put((bits >> b) & 1 ? fg : bg);
-        }
-    };
-    Pen PenAt(int row) { return Pen{BufferAddress() + static_cast<long>(row) * BufferPitch()}; }
+    // A line is drawn into a scratch row and its first ScreenWidth dots copied out: the dots a
+    // mode change can push past the right edge need no test per dot. The N60 screen draws at
+    // most 264 dots between its borders (a 16-dot mode at the last byte).
+    static constexpr int LineBufferSize = ScreenWidth + 64;
 
     BYTE RandomByte();
     // Mode4Color, with values outside 0..4 taken as 0.
@@ -69,6 +123,15 @@ protected:
     BYTE COL_MONO[4] = {};    // two-colour graphics: [CSS*2 + bit]
     // (left slot, right slot) of the artifact rows for a 6-dot window.
     static const BYTE Artifact[64][2];
+    // The two dots of every 6-bit artifact window in the frame's artifact colours, for each
+    // CSS (RenderFrame prepares them when Mode4Color is not 0): one look-up per dot pair.
+    void PrepareArtifact();
+    // A row of 32 bytes in artifact colours; edge stands for the bytes before the first and
+    // after the last.
+    BYTE* DrawArtifactRow(BYTE* p, const BYTE* data, int css, BYTE edge);
+    // 8 dots of the middle byte of w (previous, current, next byte).
+    void ArtifactDots(BYTE* p, DWORD w, int css) const;
+    uint16_t art_pairs_[2][64] = {};  // the two dot bytes as they lie in memory
 
 public:
     // Plain state fields read and written by the device and its save state.
@@ -83,6 +146,7 @@ public:
 
 private:
     uint32_t rnd_ = 0x2545F491;
+    FrameCache cache_{this};
 };
 
 // The PC-6001 renderer (N60 screen only).
@@ -96,7 +160,34 @@ protected:
 
 private:
     BYTE BorderColor() const;
-    void RenderLine(int y);
+    void RenderLine(BYTE* row);
+    // A row with no graphics byte among its 32 columns is drawn the same way on each of its
+    // 12 lines but for the character line: what each column shows is worked out once per
+    // row and each line only looks up its dots.
+    struct TextRow {
+        enum Kind : BYTE { kFont0, kFont1, kSemi4, kSemi6 };
+        bool valid = false;
+        BYTE kind[32];
+        WORD index[32];  // character generator index of line 0, or the data byte
+        uint64_t colors[32][2];  // for Dots8
+    };
+    // Works out text_row_ and graphics_row_ for the row just fetched.
+    void PlanRow();
+    BYTE* DrawTextRow(BYTE* p);
+    BYTE* DrawGraphicsRow(BYTE* p, BYTE a);
+    BYTE* DrawLine(BYTE* p, BYTE& at, bool& graphics, BYTE& mode);
+    BYTE* GraphicsByte(BYTE* p, BYTE cur, BYTE gm, int css);
+    // The cache is passed in by the loops: reaching it from here goes through the virtual base.
+    BYTE Glyph0(FrameCache& cache, WORD index) {
+        return cache.Glyph(0, index, [this](WORD i) { return Font0(i); });
+    }
+    BYTE Glyph1(FrameCache& cache, WORD index) {
+        return cache.Glyph(1, index, [this](WORD i) { return Font1(i); });
+    }
+
+    TextRow text_row_;
+    // The attribute byte of a row whose attribute bytes are all one graphics byte, else -1.
+    int graphics_row_ = -1;
 };
 
 // The mkII/6601 renderer: N60 screen and the 320 x 200 N66 screen.
@@ -119,6 +210,28 @@ protected:
 
 private:
     BYTE BorderColor() const;
-    void RenderLineN60(int y);
-    void RenderLineN66(int y);
+    void RenderLineN60(BYTE* row);
+    void RenderLineN66(BYTE* row);
+    // As on the PC-6001: a row without graphics bytes is worked out once. Text and
+    // semigraphics both come from the first character generator here.
+    struct TextRow {
+        bool valid = false;
+        WORD index[32];  // character generator index of line 0
+        uint64_t colors[32][2];  // for Dots8
+    };
+    // Works out text_row_ and graphics_row_ for the row just fetched.
+    void PlanRow();
+    BYTE Glyph1(FrameCache& cache, WORD index) {
+        return cache.Glyph(1, index, [this](WORD i) { return Font1(i); });
+    }
+    BYTE Glyph2(FrameCache& cache, WORD index) {
+        return cache.Glyph(2, index, [this](WORD i) { return Font2(i); });
+    }
+
+    TextRow text_row_;
+    // As on the PC-6001: the one graphics attribute byte of the row, else -1.
+    int graphics_row_ = -1;
+    // 160 x 200 sixteen colours, for the frame's colour select: the 4 dots of a high (or
+    // low) attribute nibble an and data nibble dn are n66_16_[dn << 4 | an].
+    BYTE n66_16_[256][4] = {};
 };

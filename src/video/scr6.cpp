@@ -1,6 +1,8 @@
 #include "video/scr6.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -19,18 +21,6 @@ constexpr int kFullWidth = 640, kFullHeight = 480;
 struct Rgb {
     int r, g, b;
 };
-
-void PutPixel(BYTE* p, int bpp, const Rgb& c) {
-    if (bpp == 16) {
-        const uint16_t v = ToRGB565(static_cast<BYTE>(c.r), static_cast<BYTE>(c.g), static_cast<BYTE>(c.b));
-        p[0] = static_cast<BYTE>(v);
-        p[1] = static_cast<BYTE>(v >> 8);
-    } else {
-        p[0] = static_cast<BYTE>(c.b);
-        p[1] = static_cast<BYTE>(c.g);
-        p[2] = static_cast<BYTE>(c.r);
-    }
-}
 
 bool IsFolder(const std::string& path) {
     std::error_code ec;
@@ -145,6 +135,65 @@ void SCR6::Draw() {
     if (video_->Bpp() == 8) DrawScaled(m);
 }
 
+namespace {
+
+// One output row of DrawScaled in 16 or 24 bits. plain/dark are the palette in the output
+// format (dark: the scanline brightness applied), so that a dot needs no arithmetic unless it
+// blends two different colours; a blended pair is worked out once for a run of equal pairs.
+template <int Bytes>
+void ScaleRow(const BYTE* s0, const BYTE* s1, int f, int srcw, int xs, BYTE* d, BYTE* dark, const Rgb* pal,
+              const uint32_t* plain, const uint32_t* darkened, int br) {
+    auto pack = [](const Rgb& c) -> uint32_t {
+        if constexpr (Bytes == 2)
+            return ToRGB565(static_cast<BYTE>(c.r), static_cast<BYTE>(c.g), static_cast<BYTE>(c.b));
+        else
+            return static_cast<uint32_t>(c.r << 16 | c.g << 8 | c.b);
+    };
+    // A dot, or two side by side (xs 2), in the surface's little-endian layout.
+    auto store = [xs](BYTE* p, uint32_t v) {
+        if constexpr (Bytes == 2 && std::endian::native == std::endian::little) {
+            if (xs == 2) {
+                const uint32_t pair = v * 0x10001u;
+                std::memcpy(p, &pair, 4);
+            } else {
+                const uint16_t one = static_cast<uint16_t>(v);
+                std::memcpy(p, &one, 2);
+            }
+        } else {
+            for (int k = 0; k < xs; ++k, p += Bytes) {
+                p[0] = static_cast<BYTE>(v);
+                p[1] = static_cast<BYTE>(v >> 8);
+                if constexpr (Bytes == 3) p[2] = static_cast<BYTE>(v >> 16);
+            }
+        }
+    };
+    int last0 = -1, last1 = -1;
+    uint32_t v = 0, vd = 0;
+    for (int x = 0; x < srcw; ++x) {
+        const int a = s0[x], b = s1[x];
+        if (f == 0 || a == b) {
+            // (8 - f) * c + f * c is 8 * c: an unblended dot either way.
+            v = plain[a];
+            vd = darkened[a];
+            last0 = -1;
+        } else if (a != last0 || b != last1) {
+            const Rgb& c0 = pal[a];
+            const Rgb& c1 = pal[b];
+            const Rgb c{((8 - f) * c0.r + f * c1.r) >> 3, ((8 - f) * c0.g + f * c1.g) >> 3,
+                        ((8 - f) * c0.b + f * c1.b) >> 3};
+            v = pack(c);
+            vd = pack(Rgb{c.r * br / 100, c.g * br / 100, c.b * br / 100});
+            last0 = a;
+            last1 = b;
+        }
+        const size_t off = static_cast<size_t>(x * xs) * Bytes;
+        store(d + off, v);
+        if (dark) store(dark + off, vd);
+    }
+}
+
+}  // namespace
+
 // Scanlines and/or 4:3: output row i shows source row b blended with row b + 1 by f/8 (no
 // blending in 8 bits); with scanlines every pixel is doubled and row i + 1 is row i darkened.
 void SCR6::DrawScaled(const Mode& m) {
@@ -153,14 +202,24 @@ void SCR6::DrawScaled(const Mode& m) {
     const int oh = sub_->Height();
     const int xs = m.scanline ? 2 : 1;
     const int bpp = sub_->Bpp();
-    const int bytes = bpp / 8;
     const int br = std::clamp(brightness_, 0, 100);
 
     Rgb pal[256];
+    uint32_t plain[256], darkened[256];
     const PaletteEntry* colors = ConversionPalette();
-    for (int i = 0; i < 256; ++i) pal[i] = colors ? Rgb{colors[i].r, colors[i].g, colors[i].b} : Rgb{0, 0, 0};
+    for (int i = 0; i < 256; ++i) {
+        pal[i] = colors ? Rgb{colors[i].r, colors[i].g, colors[i].b} : Rgb{0, 0, 0};
+        const Rgb& c = pal[i];
+        const Rgb d{c.r * br / 100, c.g * br / 100, c.b * br / 100};
+        if (bpp == 16) {
+            plain[i] = ToRGB565(static_cast<BYTE>(c.r), static_cast<BYTE>(c.g), static_cast<BYTE>(c.b));
+            darkened[i] = ToRGB565(static_cast<BYTE>(d.r), static_cast<BYTE>(d.g), static_cast<BYTE>(d.b));
+        } else {
+            plain[i] = static_cast<uint32_t>(c.r << 16 | c.g << 8 | c.b);
+            darkened[i] = static_cast<uint32_t>(d.r << 16 | d.g << 8 | d.b);
+        }
+    }
 
-    std::vector<Rgb> line(static_cast<size_t>(srcw));
     for (int i = 0; i < oh; i += xs) {
         const long long num = static_cast<long long>(i) * srch;
         int b = static_cast<int>(num / oh);
@@ -178,25 +237,11 @@ void SCR6::DrawScaled(const Mode& m) {
                     d[x * xs + k] = s0[x];
                     if (dark) dark[x * xs + k] = static_cast<BYTE>(s0[x] | 0x80);
                 }
-            continue;
+        } else if (bpp == 16) {
+            ScaleRow<2>(s0, s1, f, srcw, xs, d, dark, pal, plain, darkened, br);
+        } else {
+            ScaleRow<3>(s0, s1, f, srcw, xs, d, dark, pal, plain, darkened, br);
         }
-        for (int x = 0; x < srcw; ++x) {
-            const Rgb& c0 = pal[s0[x]];
-            if (f > 0) {
-                const Rgb& c1 = pal[s1[x]];
-                line[x] = {((8 - f) * c0.r + f * c1.r) >> 3, ((8 - f) * c0.g + f * c1.g) >> 3,
-                           ((8 - f) * c0.b + f * c1.b) >> 3};
-            } else {
-                line[x] = c0;
-            }
-        }
-        for (int x = 0; x < srcw; ++x)
-            for (int k = 0; k < xs; ++k) PutPixel(d + static_cast<size_t>(x * xs + k) * bytes, bpp, line[x]);
-        if (dark)
-            for (int x = 0; x < srcw; ++x) {
-                const Rgb c{line[x].r * br / 100, line[x].g * br / 100, line[x].b * br / 100};
-                for (int k = 0; k < xs; ++k) PutPixel(dark + static_cast<size_t>(x * xs + k) * bytes, bpp, c);
-            }
     }
 }
 

@@ -183,8 +183,27 @@ VDG60::VDG60(VM6* vm, DeviceID id, const MEM6* mem) : VDG6(vm, id, mem, 455, 296
 
 BYTE VDG60::Font0(WORD index) { return mem ? mem->ReadCGrom0(index) : 0; }
 
-WORD VDG60::GetAttrAddr() const { return static_cast<WORD>(Page() * 0x1000 + ((VAddr * 32 + HAddr) & 0x1FF)); }
-WORD VDG60::GetVramAddr() const { return static_cast<WORD>(Page() * 0x1000 + 0x200 + VAddr * 32 + HAddr); }
+namespace {
+
+// Bytes of a row: attributes at abase + ((arow + h) & amask), data at dbase + h (both 16-bit).
+void ReadRow(const MEM6* mem, int abase, int arow, int amask, BYTE* attr, int attr_count, int dbase, BYTE* data,
+             int data_count) {
+    if (!mem) {
+        std::fill_n(attr, attr_count, BYTE{0});
+        std::fill_n(data, data_count, BYTE{0});
+        return;
+    }
+    for (int h = 0; h < attr_count; ++h) attr[h] = mem->ReadVram(static_cast<WORD>(abase + ((arow + h) & amask)));
+    for (int h = 0; h < data_count; ++h) data[h] = mem->ReadVram(static_cast<WORD>(dbase + h));
+}
+
+}  // namespace
+
+// The addresses of AttrAddrAt and VramAddrAt, worked out once per row.
+void VDG60::FetchRow(BYTE* attr, int attr_count, BYTE* data, int data_count) {
+    const int page = Page() * 0x1000, row = VAddr * 32;
+    ReadRow(mem, page, row, 0x1FF, attr, attr_count, page + 0x200 + row, data, data_count);
+}
 
 bool VDG60::SaveCounterKeys(cIni* ini) { return PutEntry(ini, kSection, nullptr, "RowCntG", "%d", RowCntG); }
 bool VDG60::SaveModeKeys(cIni*) { return true; }
@@ -243,14 +262,26 @@ BYTE VDG62::InC1H(int) {
 
 BYTE VDG62::Font2(WORD index) { return mem ? mem->ReadCGrom2(index) : 0; }
 
-WORD VDG62::GetAttrAddr() const {
-    if (N60Win) return static_cast<WORD>((Page() * 0x1000 | 0x8000) + ((VAddr * 32 + HAddr) & 0x1FF));
-    return static_cast<WORD>(Page() * 0x2000 + ((VAddr * 40 + HAddr) & 0x1FFF));
+WORD VDG62::AttrAddrAt(int h) const {
+    if (N60Win) return static_cast<WORD>((Page() * 0x1000 | 0x8000) + ((VAddr * 32 + h) & 0x1FF));
+    return static_cast<WORD>(Page() * 0x2000 + ((VAddr * 40 + h) & 0x1FFF));
 }
 
-WORD VDG62::GetVramAddr() const {
-    if (N60Win) return static_cast<WORD>((Page() * 0x1000 | 0x8200) + VAddr * 32 + HAddr);
-    return static_cast<WORD>(Page() * 0x2000 + (Mk2CharMode ? 0x400 : 0x2000) + VAddr * 40 + HAddr);
+WORD VDG62::VramAddrAt(int h) const {
+    if (N60Win) return static_cast<WORD>((Page() * 0x1000 | 0x8200) + VAddr * 32 + h);
+    return static_cast<WORD>(Page() * 0x2000 + (Mk2CharMode ? 0x400 : 0x2000) + VAddr * 40 + h);
+}
+
+// The addresses of AttrAddrAt and VramAddrAt, worked out once per row.
+void VDG62::FetchRow(BYTE* attr, int attr_count, BYTE* data, int data_count) {
+    if (N60Win) {
+        const int page = Page() * 0x1000, row = VAddr * 32;
+        ReadRow(mem, page | 0x8000, row, 0x1FF, attr, attr_count, (page | 0x8200) + row, data, data_count);
+    } else {
+        const int page = Page() * 0x2000, row = VAddr * 40;
+        ReadRow(mem, page, row, 0x1FFF, attr, attr_count, page + (Mk2CharMode ? 0x400 : 0x2000) + row, data,
+                data_count);
+    }
 }
 
 bool VDG62::SaveCounterKeys(cIni*) { return true; }

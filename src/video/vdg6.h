@@ -95,14 +95,19 @@ public:
 
 protected:
     BYTE Font0(WORD index) override;
-    WORD GetVramAddr() const override;
-    WORD GetAttrAddr() const override;
+    WORD GetVramAddr() const override { return VramAddrAt(HAddr); }
+    WORD GetAttrAddr() const override { return AttrAddrAt(HAddr); }
+    // A row at once, addresses computed here instead of per byte through the virtual calls.
+    void FetchRow(BYTE* attr, int attr_count, BYTE* data, int data_count) override;
     bool SaveCounterKeys(cIni* ini) override;
     bool SaveModeKeys(cIni* ini) override;
     bool LoadModelKeys(cIni* ini) override;
     void CommitModelKeys() override;
 
 private:
+    WORD AttrAddrAt(int h) const { return static_cast<WORD>(Page() * 0x1000 + ((VAddr * 32 + h) & 0x1FF)); }
+    WORD VramAddrAt(int h) const { return static_cast<WORD>(Page() * 0x1000 + 0x200 + VAddr * 32 + h); }
+
     int pending_rowcntg_ = -1;
 
     static const Device::OutFuncPtr outdef[];
@@ -127,14 +132,18 @@ public:
 
 protected:
     BYTE Font2(WORD index) override;
-    WORD GetVramAddr() const override;
-    WORD GetAttrAddr() const override;
+    WORD GetVramAddr() const override { return VramAddrAt(HAddr); }
+    WORD GetAttrAddr() const override { return AttrAddrAt(HAddr); }
+    void FetchRow(BYTE* attr, int attr_count, BYTE* data, int data_count) override;
     bool SaveCounterKeys(cIni* ini) override;
     bool SaveModeKeys(cIni* ini) override;
     bool LoadModelKeys(cIni* ini) override;
     void CommitModelKeys() override;
 
 private:
+    WORD AttrAddrAt(int h) const;
+    WORD VramAddrAt(int h) const;
+
     struct Pending {
         int charmode = -1, graphmode = -1;
         int css[3] = {-1, -1, -1};
