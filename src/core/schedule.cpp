@@ -299,6 +299,8 @@ bool cSche::SaveEventRecords(cIni* ini, const char* section, P6DEVICE* dev, std:
 
 bool cSche::LoadEventRecords(cIni* ini, const char* section, P6DEVICE* dev, std::initializer_list<int> ids) {
     if (!ini || !dev) return false;
+    // Every record is checked before any is restored, so a bad one changes nothing.
+    std::vector<EventRecord> records;
     for (int id : ids) {
         std::string text;
         if (!ini->GetString(section, EventKey(id).c_str(), text, "")) continue;
@@ -306,7 +308,9 @@ bool cSche::LoadEventRecords(cIni* ini, const char* section, P6DEVICE* dev, std:
         rec.device = dev;
         rec.id = id;
         if (!ParseEventRecord(text, rec, SaveClock)) return false;
-        if (!SetEventRecord(rec)) return false;
+        records.push_back(rec);
     }
+    for (const EventRecord& rec : records)
+        if (!SetEventRecord(rec)) return false;
     return true;
 }

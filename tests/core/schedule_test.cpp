@@ -468,4 +468,15 @@ TEST_F(ScheduleDoko, BadRecordsOrAFullTableFailTheDeviceLoad) {
     EXPECT_EQ(Record(s, &dev, 1).remaining, 5010);
 }
 
+TEST_F(ScheduleDoko, ABadRecordLeavesTheGoodOnesOfTheDeviceUnrestored) {
+    Put("D", "Event00000001", "1 254 100 15720");
+    Put("D", "Event00000002", "1 -5 100 15720");  // negative period
+    cSche s(PC60_CLOCK);
+    EventDev dev;
+    ASSERT_TRUE(s.DokoLoad(&ini));
+    EXPECT_FALSE(s.LoadEventRecords(&ini, "D", &dev, {1, 2}));
+    EXPECT_FALSE(Exists(s, &dev, 1));
+    EXPECT_FALSE(Exists(s, &dev, 2));
+}
+
 }  // namespace
