@@ -8,10 +8,9 @@
 //              conversion the desktop window does per frame
 // Usage: machine_bench ROM_DIR [FRAMES]; an empty ROM_DIR uses a zero-filled ROM set (the
 // CPU then runs NOPs).
-#include <stdlib.h>
-
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -25,7 +24,8 @@
 #include "core/pathutil.h"
 #include "core/schedule.h"
 #include "core/vm6.h"
-#include "cpu/z80.h"
+#include "flat_z80.h"
+#include "scratch_folder.h"
 #include "memory/mem60.h"
 #include "memory/mem62.h"
 #include "persistence/config.h"
@@ -43,22 +43,6 @@ double Seconds(const std::function<void()>& work) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "machine-bench-XXXXXX").string();
-        if (mkdtemp(tmpl.data())) path_ = tmpl + "/";
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 // Every model's ROM files, zero-filled.
 bool WriteZeroRoms(const std::string& folder) {
     for (const RomInfo* set : {MEM60::rom_set, MEM62::rom_set, MEM66::rom_set})
@@ -70,30 +54,6 @@ bool WriteZeroRoms(const std::string& folder) {
         }
     return true;
 }
-
-// The bare Z80 core on 64 KB of RAM: reads of ports give FFH, writes go nowhere.
-class FlatZ80 : public cZ80 {
-public:
-    explicit FlatZ80(const std::vector<BYTE>& image) : ram_(image) {}
-    void SetPC(WORD pc) {
-        Register r;
-        GetRegister(&r);
-        r.PC = pc;
-        SetRegister(r);
-    }
-
-protected:
-    BYTE Fetch(WORD addr, int*) override { return ram_[addr]; }
-    BYTE ReadMemNW(WORD addr) override { return ram_[addr]; }
-    BYTE ReadMem(WORD addr) override { return ram_[addr]; }
-    void WriteMem(WORD addr, BYTE data) override { ram_[addr] = data; }
-    BYTE ReadIO(WORD) override { return 0xFF; }
-    void WriteIO(WORD, BYTE) override {}
-    int GetIntrVector() override { return -1; }
-
-private:
-    std::vector<BYTE> ram_;
-};
 
 struct Machine {
     CFG6 cfg;
@@ -150,13 +110,12 @@ bool BenchModel(int model, const std::string& rom_dir, long frames) {
     Report("no render", bare_clocks, master, s);
 
     // The Z80 core alone, from reset on the memory the CPU sees after the run above.
-    std::vector<BYTE> image(0x10000);
-    for (int a = 0; a < 0x10000; ++a) image[a] = vm->mem->Read(static_cast<WORD>(a));
-    FlatZ80 z80(image);
-    z80.Reset();
+    auto z80 = std::make_unique<FlatZ80>();
+    for (int a = 0; a < 0x10000; ++a) z80->mem[a] = vm->mem->Read(static_cast<WORD>(a));
+    z80->Reset();
     int64_t z80_clocks = 0;
     s = Seconds([&] {
-        while (z80_clocks < clocks) z80_clocks += z80.Exec();
+        while (z80_clocks < clocks) z80_clocks += z80->Exec();
     });
     Report("Z80 alone", z80_clocks, master, s);
 
@@ -189,7 +148,7 @@ int main(int argc, char** argv) {
     }
     long frames = argc == 3 ? std::strtol(argv[2], nullptr, 10) : 3000;
     if (frames <= 0) frames = 3000;
-    TempFolder scratch;
+    ScratchFolder scratch("machine-bench");
     if (scratch.path().empty()) return 1;
     SetApplicationFolder(scratch.path());
     std::string rom_dir = argv[1];

@@ -15,6 +15,36 @@ const PortDescriptor IOBus::DummyIO::descriptor = {indef, outdef};
 
 IOBus::DummyIO IOBus::dummy;
 
+namespace {
+
+// Attaches (dev, func) to the chain of a port: in place of the placeholder, or after the head.
+template <class Entry, class Func>
+bool Attach(Entry& head, Device* dev, Func func, const Device* placeholder) {
+    if (head.dev == placeholder) {
+        head.dev = dev;
+        head.func = func;
+        return true;
+    }
+    std::unique_ptr<Entry> e(new (std::nothrow) Entry{dev, func, nullptr});
+    if (!e) {
+        Error::SetError(Error::ErrMemory);
+        return false;
+    }
+    e->next = std::move(head.next);
+    head.next = std::move(e);
+    return true;
+}
+
+template <class Entry>
+int ChainLength(const Entry& head, const Device* placeholder) {
+    int n = 0;
+    for (const Entry* e = &head; e; e = e->next.get())
+        if (e->dev != placeholder) n++;
+    return n;
+}
+
+}  // namespace
+
 // ---- IOBus ------------------------------------------------------------------------------
 
 IOBus::IOBus() = default;
@@ -59,33 +89,9 @@ bool IOBus::Connect(Device* dev, const Connector* table) {
     for (const Connector* c = table; c->dir != portend; c++) {
         const int dir = c->dir & 3;
         if (dir == portin) {
-            InEntry& head = ins[c->port];
-            if (head.dev == &dummy) {
-                head.dev = dev;
-                head.func = pd->intbl[c->index];
-            } else {
-                std::unique_ptr<InEntry> e(new (std::nothrow) InEntry{dev, pd->intbl[c->index], nullptr});
-                if (!e) {
-                    Error::SetError(Error::ErrMemory);
-                    return false;
-                }
-                e->next = std::move(head.next);
-                head.next = std::move(e);
-            }
+            if (!Attach(ins[c->port], dev, pd->intbl[c->index], &dummy)) return false;
         } else if (dir == portout) {
-            OutEntry& head = outs[c->port];
-            if (head.dev == &dummy) {
-                head.dev = dev;
-                head.func = pd->outtbl[c->index];
-            } else {
-                std::unique_ptr<OutEntry> e(new (std::nothrow) OutEntry{dev, pd->outtbl[c->index], nullptr});
-                if (!e) {
-                    Error::SetError(Error::ErrMemory);
-                    return false;
-                }
-                e->next = std::move(head.next);
-                head.next = std::move(e);
-            }
+            if (!Attach(outs[c->port], dev, pd->outtbl[c->index], &dummy)) return false;
         }
     }
     return true;
@@ -93,18 +99,12 @@ bool IOBus::Connect(Device* dev, const Connector* table) {
 
 int IOBus::InChainLength(int port) const {
     if (port < 0 || port >= GetPortCount()) return 0;
-    int n = 0;
-    for (const InEntry* e = &ins[port]; e; e = e->next.get())
-        if (e->dev != &dummy) n++;
-    return n;
+    return ChainLength(ins[port], &dummy);
 }
 
 int IOBus::OutChainLength(int port) const {
     if (port < 0 || port >= GetPortCount()) return 0;
-    int n = 0;
-    for (const OutEntry* e = &outs[port]; e; e = e->next.get())
-        if (e->dev != &dummy) n++;
-    return n;
+    return ChainLength(outs[port], &dummy);
 }
 
 // ---- PortBus6 ---------------------------------------------------------------------------

@@ -36,15 +36,9 @@ std::string EventKey(int id) {
     return key;
 }
 
-bool ParseIntToken(const std::string& tok, int& out) {
-    const char* b = tok.data();
-    const char* e = b + tok.size();
-    if (b != e && *b == '+') b++;
-    auto [p, ec] = std::from_chars(b, e, out);
-    return ec == std::errc() && p == e && b != e;
-}
-
-bool ParseDoubleToken(const std::string& tok, double& out) {
+// The whole token as a number (int or double), with an optional leading '+'.
+template <class T>
+bool ParseToken(const std::string& tok, T& out) {
     const char* b = tok.data();
     const char* e = b + tok.size();
     if (b != e && *b == '+') b++;
@@ -269,8 +263,8 @@ bool cSche::ParseEventRecord(const std::string& text, EventRecord& rec, int64_t 
 
     int active, period, remaining;
     double freq;
-    if (!ParseIntToken(tok[0], active) || !ParseIntToken(tok[1], period) || !ParseIntToken(tok[2], remaining) ||
-        !ParseDoubleToken(tok[3], freq))
+    if (!ParseToken(tok[0], active) || !ParseToken(tok[1], period) || !ParseToken(tok[2], remaining) ||
+        !ParseToken(tok[3], freq))
         return false;
     if (period < 0 || !std::isfinite(freq) || freq <= 0) return false;
     const int64_t due = static_cast<int64_t>(remaining) - pending;

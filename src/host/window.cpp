@@ -45,6 +45,16 @@ uint16_t Unicode(const QKeyEvent* e) {
     return t.isEmpty() ? 0 : t.at(0).unicode();
 }
 
+HostEvent KeyHostEvent(bool down, const KeyTranslator::Result& r, const QKeyEvent* e) {
+    HostEvent ev;
+    ev.type = down ? EventKeyDown : EventKeyUp;
+    ev.pressed = down ? 1 : 0;
+    ev.key = r.key;
+    ev.mod = r.mod;
+    ev.unicode = Unicode(e);
+    return ev;
+}
+
 }  // namespace
 
 bool OnGuiThread() {
@@ -134,12 +144,7 @@ void HostWindow::paintEvent(QPaintEvent*) {
 void HostWindow::keyPressEvent(QKeyEvent* e) {
     if (e->isAutoRepeat()) return;
     KeyTranslator::Result r = keys_.Press(e->key(), e->modifiers(), e->nativeScanCode(), e->nativeVirtualKey());
-    HostEvent ev;
-    ev.type = EventKeyDown;
-    ev.pressed = 1;
-    ev.key = r.key;
-    ev.mod = r.mod;
-    ev.unicode = Unicode(e);
+    const HostEvent ev = KeyHostEvent(true, r, e);
     QueueHostEvent(ev);
 
     // Our own repeat of the last held key; modifier and lock keys do not repeat.
@@ -156,13 +161,7 @@ void HostWindow::keyPressEvent(QKeyEvent* e) {
 void HostWindow::keyReleaseEvent(QKeyEvent* e) {
     if (e->isAutoRepeat()) return;
     KeyTranslator::Result r = keys_.Release(e->key(), e->modifiers(), e->nativeScanCode(), e->nativeVirtualKey());
-    HostEvent ev;
-    ev.type = EventKeyUp;
-    ev.pressed = 0;
-    ev.key = r.key;
-    ev.mod = r.mod;
-    ev.unicode = Unicode(e);
-    QueueHostEvent(ev);
+    QueueHostEvent(KeyHostEvent(false, r, e));
     if (repeat_timer_.isActive() && r.key == repeat_event_.key &&
         (e->nativeScanCode() ? e->nativeScanCode() == repeat_scan_ : e->key() == repeat_qt_key_))
         repeat_timer_.stop();

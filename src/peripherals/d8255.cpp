@@ -143,21 +143,25 @@ BYTE cD8255::ReadAPeripheral() {
     return PortA;
 }
 
+const cD8255::FlagKey cD8255::kFlagKeys[13] = {
+    {"PortAdir", &cD8255::PortAdir}, {"PortBdir", &cD8255::PortBdir}, {"PortC1dir", &cD8255::PortC1dir},
+    {"PortC2dir", &cD8255::PortC2dir}, {"HSINT0", &cD8255::HSINT0},     {"HSWINT0", &cD8255::HSWINT0},
+    {"HSRINT0", &cD8255::HSRINT0},     {"HSSTB0", &cD8255::HSSTB0},     {"HSIBF0", &cD8255::HSIBF0},
+    {"HSDAK0", &cD8255::HSDAK0},       {"HSOBF0", &cD8255::HSOBF0},     {"RIE0", &cD8255::RIE0},
+    {"WIE0", &cD8255::WIE0},
+};
+
 bool cD8255::Save8255(cIni* ini) const {
     if (!ini) return false;
-    using doko::PutFlag;
-    return PutEntry(ini, SECTION, nullptr, "PortA", "0x%02X", PortA) &&
-           PutEntry(ini, SECTION, nullptr, "PortB", "0x%02X", PortB) &&
-           PutEntry(ini, SECTION, nullptr, "PortC", "0x%02X", PortC) &&
-           PutEntry(ini, SECTION, nullptr, "PortAbuf", "0x%02X", PortAbuf) &&
-           PutEntry(ini, SECTION, nullptr, "ModeA", "%d", ModeA) &&
-           PutEntry(ini, SECTION, nullptr, "ModeB", "%d", ModeB) && PutFlag(ini, SECTION, "PortAdir", PortAdir) &&
-           PutFlag(ini, SECTION, "PortBdir", PortBdir) && PutFlag(ini, SECTION, "PortC1dir", PortC1dir) &&
-           PutFlag(ini, SECTION, "PortC2dir", PortC2dir) && PutFlag(ini, SECTION, "HSINT0", HSINT0) &&
-           PutFlag(ini, SECTION, "HSWINT0", HSWINT0) && PutFlag(ini, SECTION, "HSRINT0", HSRINT0) &&
-           PutFlag(ini, SECTION, "HSSTB0", HSSTB0) && PutFlag(ini, SECTION, "HSIBF0", HSIBF0) &&
-           PutFlag(ini, SECTION, "HSDAK0", HSDAK0) && PutFlag(ini, SECTION, "HSOBF0", HSOBF0) &&
-           PutFlag(ini, SECTION, "RIE0", RIE0) && PutFlag(ini, SECTION, "WIE0", WIE0);
+    if (!(PutEntry(ini, SECTION, nullptr, "PortA", "0x%02X", PortA) &&
+          PutEntry(ini, SECTION, nullptr, "PortB", "0x%02X", PortB) &&
+          PutEntry(ini, SECTION, nullptr, "PortC", "0x%02X", PortC) &&
+          PutEntry(ini, SECTION, nullptr, "PortAbuf", "0x%02X", PortAbuf) &&
+          PutEntry(ini, SECTION, nullptr, "ModeA", "%d", ModeA) && PutEntry(ini, SECTION, nullptr, "ModeB", "%d", ModeB)))
+        return false;
+    for (const FlagKey& f : kFlagKeys)
+        if (!doko::PutFlag(ini, SECTION, f.key, this->*f.flag)) return false;
+    return true;
 }
 
 bool cD8255::Load8255(cIni* ini) {
@@ -176,18 +180,6 @@ bool cD8255::Load8255(cIni* ini) {
     PortAbuf = abuf;
     ModeA = ma;
     ModeB = mb;
-    GetFlag(ini, SECTION, "PortAdir", PortAdir);
-    GetFlag(ini, SECTION, "PortBdir", PortBdir);
-    GetFlag(ini, SECTION, "PortC1dir", PortC1dir);
-    GetFlag(ini, SECTION, "PortC2dir", PortC2dir);
-    GetFlag(ini, SECTION, "HSINT0", HSINT0);
-    GetFlag(ini, SECTION, "HSWINT0", HSWINT0);
-    GetFlag(ini, SECTION, "HSRINT0", HSRINT0);
-    GetFlag(ini, SECTION, "HSSTB0", HSSTB0);
-    GetFlag(ini, SECTION, "HSIBF0", HSIBF0);
-    GetFlag(ini, SECTION, "HSDAK0", HSDAK0);
-    GetFlag(ini, SECTION, "HSOBF0", HSOBF0);
-    GetFlag(ini, SECTION, "RIE0", RIE0);
-    GetFlag(ini, SECTION, "WIE0", WIE0);
+    for (const FlagKey& f : kFlagKeys) GetFlag(ini, SECTION, f.key, this->*f.flag);
     return true;
 }

@@ -76,4 +76,12 @@ protected:
     bool HSDAK0;  // acknowledge input, true = inactive
     bool HSOBF0;  // output buffer flag, true = empty
     bool RIE0, WIE0;
+
+private:
+    // The flags of section "8255", in file order.
+    struct FlagKey {
+        const char* key;
+        bool cD8255::*flag;
+    };
+    static const FlagKey kFlagKeys[13];
 };

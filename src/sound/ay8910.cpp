@@ -88,9 +88,10 @@ int cAY8910::EnvelopePeriod() const {
     return ClampPeriod(n ? static_cast<int64_t>(UpdateStep) * n : UpdateStep / 2);
 }
 
-int cAY8910::AdjustCounter(int count, int old_period, int new_period) {
-    const int64_t c = static_cast<int64_t>(count) + new_period - old_period;
-    return static_cast<int>(std::clamp<int64_t>(c, 1, INT_MAX));
+void cAY8910::SetPeriod(int& period, int& count, int new_period) {
+    const int64_t c = static_cast<int64_t>(count) + new_period - period;
+    period = new_period;
+    count = static_cast<int>(std::clamp<int64_t>(c, 1, INT_MAX));
 }
 
 void cAY8910::RescalePeriods() {
@@ -143,32 +144,20 @@ void cAY8910::WriteReg(int r, BYTE v) {
     Regs[r] = v;
     switch (r) {
     case AY_AFINE:
-    case AY_ACOARSE: {
-        const int old = PeriodA;
-        PeriodA = TonePeriod(0);
-        CountA = AdjustCounter(CountA, old, PeriodA);
+    case AY_ACOARSE:
+        SetPeriod(PeriodA, CountA, TonePeriod(0));
         break;
-    }
     case AY_BFINE:
-    case AY_BCOARSE: {
-        const int old = PeriodB;
-        PeriodB = TonePeriod(1);
-        CountB = AdjustCounter(CountB, old, PeriodB);
+    case AY_BCOARSE:
+        SetPeriod(PeriodB, CountB, TonePeriod(1));
         break;
-    }
     case AY_CFINE:
-    case AY_CCOARSE: {
-        const int old = PeriodC;
-        PeriodC = TonePeriod(2);
-        CountC = AdjustCounter(CountC, old, PeriodC);
+    case AY_CCOARSE:
+        SetPeriod(PeriodC, CountC, TonePeriod(2));
         break;
-    }
-    case AY_NOISEPER: {
-        const int old = PeriodN;
-        PeriodN = NoisePeriod();
-        CountN = AdjustCounter(CountN, old, PeriodN);
+    case AY_NOISEPER:
+        SetPeriod(PeriodN, CountN, NoisePeriod());
         break;
-    }
     case AY_ENABLE:
         if (LastEnable == -1 || ((LastEnable ^ v) & 0x40)) PortAwrite((v & 0x40) ? Regs[AY_PORTA] : 0xFF);
         if (LastEnable == -1 || ((LastEnable ^ v) & 0x80)) PortBwrite((v & 0x80) ? Regs[AY_PORTB] : 0xFF);
@@ -192,12 +181,9 @@ void cAY8910::WriteReg(int r, BYTE v) {
         break;
     }
     case AY_EFINE:
-    case AY_ECOARSE: {
-        const int old = PeriodE;
-        PeriodE = EnvelopePeriod();
-        CountE = AdjustCounter(CountE, old, PeriodE);
+    case AY_ECOARSE:
+        SetPeriod(PeriodE, CountE, EnvelopePeriod());
         break;
-    }
     case AY_ESHAPE:
         Attack = (v & 0x04) ? 0x1F : 0x00;
         if ((v & 0x08) == 0) {

@@ -66,8 +66,8 @@ protected:
     int EnvelopePeriod() const;
     // Re-derives every period from the registers; each counter keeps its share of its period.
     void RescalePeriods();
-    // The counter after its period changed from old to now (the remaining time moves with it).
-    static int AdjustCounter(int count, int old_period, int new_period);
+    // A new period for a counter: the remaining time moves with the change.
+    static void SetPeriod(int& period, int& count, int new_period);
 
     BYTE RegisterLatch = 0;
     BYTE Regs[16] = {};

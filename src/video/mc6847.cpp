@@ -144,6 +144,20 @@ BYTE* cMC6847core::DrawArtifactRow(BYTE* p, const BYTE* data, int css, BYTE edge
     return p;
 }
 
+BYTE* cMC6847core::DrawFourColourRow(BYTE* p, const BYTE* data, int css) {
+    uint64_t c[4];
+    Spread4(c, COL_CG[css]);
+    for (int h = 0; h < 32; ++h, p += 8) Dots4x2(p, data[h], c);
+    return p;
+}
+
+BYTE* cMC6847core::DrawMonoRow(BYTE* p, const BYTE* data, int css) {
+    uint64_t c[2];
+    SetColors(c, COL_MONO[css * 2 + 1], COL_MONO[css * 2]);
+    for (int h = 0; h < 32; ++h, p += 8) Dots8(p, data[h], c);
+    return p;
+}
+
 bool cMC6847core::SurfaceUsable() {
     return BufferAddress() && BufferPitch() >= ScreenWidth && BufferHeight() >= ScreenHeight;
 }
@@ -352,20 +366,11 @@ BYTE* cMC6847_1::DrawGraphicsRow(BYTE* p, BYTE a) {
     switch (gm) {
     case 1:
     case 2:
-    case 3: {
-        uint64_t c[4];
-        Spread4(c, COL_CG[css]);
-        for (int h = 0; h < 32; ++h, p += 8) Dots4x2(p, data[h], c);
-        return p;
-    }
+    case 3:
+        return DrawFourColourRow(p, data, css);
     case 7:
         if (ArtifactMode() != 0) return DrawArtifactRow(p, data, css, 0xFF);
-        {
-            uint64_t c[2];
-            SetColors(c, COL_MONO[css * 2 + 1], COL_MONO[css * 2]);
-            for (int h = 0; h < 32; ++h, p += 8) Dots8(p, data[h], c);
-        }
-        return p;
+        return DrawMonoRow(p, data, css);
     default:  // 16 dots a byte
         for (int h = 0; h < 16; ++h) p = GraphicsByte(p, data[h], gm, css);
         return p;
@@ -481,50 +486,52 @@ void cMC6847_2::RenderLineN60(BYTE* row) {
     const bool disp = CrtDisp;
     FrameCache& cache = Cache();
     if (disp && cache.BeginRow(32, 32)) PlanRow();
-    if (disp && (text_row_.valid || graphics_row_ >= 0)) {
-        const bool text = text_row_.valid;
-        if (text) {
-            const TextRow& t = text_row_;
-            const int rowcnt = RowCntA;
-            for (int i = 0; i < 32; ++i, p += 8)
-                Dots8(p, Glyph1(cache, static_cast<WORD>(t.index[i] + rowcnt)), t.colors[i]);
-        } else {
-            // One graphics attribute for the whole row: each byte is just drawn.
-            const BYTE a = static_cast<BYTE>(graphics_row_);
-            const int css = (a >> 1) & 1;
-            const BYTE* const data = cache.data;
-            if (GmOf(a) < 4) {
-                uint64_t c[4];
-                Spread4(c, COL_CG[css]);
-                for (int i = 0; i < 32; ++i, p += 8) Dots4x2(p, data[i], c);
-            } else if (ArtifactMode() != 0) {
-                // The mkII takes 0 for the byte before the first and after the last.
-                p = DrawArtifactRow(p, data, css, 0x00);
-            } else {
-                uint64_t c[2];
-                SetColors(c, COL_MONO[css * 2 + 1], COL_MONO[css * 2]);
-                for (int i = 0; i < 32; ++i, p += 8) Dots8(p, data[i], c);
-            }
-        }
-        SetLatches(cache.attr[31]);
-        if (text) {
-            if (++RowCntA > 11) {
-                RowCntA = 0;
-                ++VAddr;
-            }
-        } else {
-            ++VAddr;
-            RowCntA = 0;
-        }
-        HAddr = 0;
-        std::memset(p, BorderColor(), kN60Left);
-        std::memcpy(row, line, ScreenWidth);
-        return;
+    BYTE at;        // the latches at the end of the line
+    bool graphics;  // a graphics byte was seen on the line
+    if (disp && text_row_.valid) {
+        const TextRow& t = text_row_;
+        const int rowcnt = RowCntA;
+        for (int i = 0; i < 32; ++i, p += 8)
+            Dots8(p, Glyph1(cache, static_cast<WORD>(t.index[i] + rowcnt)), t.colors[i]);
+        at = cache.attr[31];
+        graphics = false;
+    } else if (disp && graphics_row_ >= 0) {
+        // One graphics attribute for the whole row: each byte is just drawn.
+        at = static_cast<BYTE>(graphics_row_);
+        const int css = (at >> 1) & 1;
+        if (GmOf(at) < 4)
+            p = DrawFourColourRow(p, cache.data, css);
+        else if (ArtifactMode() != 0)
+            p = DrawArtifactRow(p, cache.data, css, 0x00);  // the mkII takes 0 beyond both ends
+        else
+            p = DrawMonoRow(p, cache.data, css);
+        graphics = true;
+    } else {
+        p = DrawLineN60(p, at, graphics);
     }
+    SetLatches(at);
 
+    if (!graphics) {
+        if (++RowCntA > 11) {
+            RowCntA = 0;
+            ++VAddr;
+        }
+    } else {
+        ++VAddr;
+        RowCntA = 0;
+    }
+    HAddr = 0;
+    std::memset(p, BorderColor(), kN60Left);
+    std::memcpy(row, line, ScreenWidth);
+}
+
+// Any N60 line: the attribute of every byte is latched as it is drawn.
+BYTE* cMC6847_2::DrawLineN60(BYTE* p, BYTE& at, bool& graphics) {
+    FrameCache& cache = Cache();
     const BYTE* const attr = cache.attr;
     const BYTE* const data = cache.data;
-    BYTE at = LatchedAttr();
+    const bool disp = CrtDisp;
+    at = LatchedAttr();
     const int rowcnt = RowCntA;
     const BYTE* const col_an = COL_AN;
     const BYTE* const col_sg = COL_SG;
@@ -532,7 +539,7 @@ void cMC6847_2::RenderLineN60(BYTE* row) {
     const bool artifact = ArtifactMode() != 0;
 
     BYTE prev = 0, cur = 0, next = 0;
-    bool graphics = false;
+    graphics = false;
     for (int i = 0; i <= 31; ++i, p += 8) {
         if (disp) {
             at = attr[i];
@@ -562,20 +569,7 @@ void cMC6847_2::RenderLineN60(BYTE* row) {
             ArtifactDots(p, DWORD(prev) << 16 | DWORD(cur) << 8 | next, css);
         }
     }
-    SetLatches(at);
-
-    if (!graphics) {
-        if (++RowCntA > 11) {
-            RowCntA = 0;
-            ++VAddr;
-        }
-    } else {
-        ++VAddr;
-        RowCntA = 0;
-    }
-    HAddr = 0;
-    std::memset(p, BorderColor(), kN60Left);
-    std::memcpy(row, line, ScreenWidth);
+    return p;
 }
 
 void cMC6847_2::PlanRow() {

@@ -129,6 +129,10 @@ protected:
     // A row of 32 bytes in artifact colours; edge stands for the bytes before the first and
     // after the last.
     BYTE* DrawArtifactRow(BYTE* p, const BYTE* data, int css, BYTE edge);
+    // A row of 32 bytes in the four colours of COL_CG[css] (2 dots per bit pair), or in the
+    // two colours of COL_MONO for css (a dot per bit).
+    BYTE* DrawFourColourRow(BYTE* p, const BYTE* data, int css);
+    BYTE* DrawMonoRow(BYTE* p, const BYTE* data, int css);
     // 8 dots of the middle byte of w (previous, current, next byte).
     void ArtifactDots(BYTE* p, DWORD w, int css) const;
     uint16_t art_pairs_[2][64] = {};  // the two dot bytes as they lie in memory
@@ -211,6 +215,7 @@ protected:
 private:
     BYTE BorderColor() const;
     void RenderLineN60(BYTE* row);
+    BYTE* DrawLineN60(BYTE* p, BYTE& at, bool& graphics);
     void RenderLineN66(BYTE* row);
     // As on the PC-6001: a row without graphics bytes is worked out once. Text and
     // semigraphics both come from the first character generator here.

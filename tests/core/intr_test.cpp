@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 
+#include "../persistence/test_util.h"
 #include "core/intr.h"
 #include "core/iobus.h"
 #include "core/schedule.h"
@@ -146,30 +144,7 @@ TEST(Intr, Mk2ControlPortsReadBack) {
     EXPECT_EQ(t.bus.In(0xF4), 0x00);
 }
 
-class IniFile {
-public:
-    IniFile() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "hk_intr_XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) ADD_FAILURE() << "mkdtemp failed";
-        dir_ = tmpl;
-        std::ofstream(dir_ + "/s.dds").put('\n');
-        EXPECT_TRUE(ini.Read(dir_ + "/s.dds"));
-    }
-    ~IniFile() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    std::unique_ptr<cIni> Reread() {
-        EXPECT_TRUE(ini.Write());
-        auto r = std::make_unique<cIni>();
-        EXPECT_TRUE(r->Read(dir_ + "/s.dds"));
-        return r;
-    }
-    cIni ini;
-
-private:
-    std::string dir_;
-};
+using IniFile = testutil::TempIni;
 
 // Entry names of one section, in file order.
 std::vector<std::string> KeysOf(const cIni& ini, const std::string& section) {

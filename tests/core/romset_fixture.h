@@ -5,19 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "../persistence/test_util.h"
 #include "memory/memory.h"
 
 namespace romset {
-
-inline void WriteImage(const std::string& path, std::vector<uint8_t> data) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    ASSERT_TRUE(f.good()) << path;
-}
 
 inline void WriteSet(const std::string& folder, const RomInfo* set, int count, const std::vector<uint8_t>& program) {
     for (int i = 0; i < count; ++i) {
@@ -25,7 +20,7 @@ inline void WriteSet(const std::string& folder, const RomInfo* set, int count, c
         std::vector<uint8_t> data(set[i].size, 0);
         if (std::string(set[i].file).rfind("BASICROM", 0) == 0)
             std::copy(program.begin(), program.begin() + std::min(program.size(), data.size()), data.begin());
-        WriteImage(folder + "/" + set[i].file, std::move(data));
+        testutil::WriteFile(folder + "/" + set[i].file, data);
     }
 }
 

@@ -3,8 +3,6 @@
 // save-state section.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,10 +24,7 @@
 
 namespace {
 
-std::vector<uint8_t> ReadBinary(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
-}
+using testutil::ReadBinary;
 
 // Records the full port number of every write to the ports it is connected to.
 class PortProbe : public Device {

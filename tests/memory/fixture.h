@@ -2,44 +2,21 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../persistence/test_util.h"
 #include "memory/memory.h"
-#include "persistence/ini.h"
 
 namespace memtest {
 
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "hk_mem_XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) ADD_FAILURE() << "mkdtemp failed";
-        path_ = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+using testutil::TempDir;
+// An empty, loaded INI file to save into.
+using IniFile = testutil::TempIni;
 
-private:
-    std::string path_;
-};
-
-inline void WriteFile(const std::string& path, const std::vector<BYTE>& data) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    ASSERT_TRUE(f.good()) << path;
-}
+using testutil::WriteFile;
 
 // size bytes whose 8 KB page p all hold tag + p: a read shows which image and page it hit.
 inline std::vector<BYTE> TaggedImage(size_t size, BYTE tag) {
@@ -83,12 +60,13 @@ inline void WriteRomSet(const std::string& dir, const RomInfo* set, int count, b
 class RomFolder {
 public:
     explicit RomFolder(bool with_optional = true) {
-        WriteRomSet(dir.path(), MEM60::rom_set, MEM60::rom_set_count, with_optional);
-        WriteRomSet(dir.path(), MEM62::rom_set, MEM62::rom_set_count);
-        WriteRomSet(dir.path(), MEM66::rom_set, MEM62::rom_set_count);
+        WriteRomSet(path(), MEM60::rom_set, MEM60::rom_set_count, with_optional);
+        WriteRomSet(path(), MEM62::rom_set, MEM62::rom_set_count);
+        WriteRomSet(path(), MEM66::rom_set, MEM62::rom_set_count);
         WriteFile(ExtRomPath(), TaggedImage(0x20000, TAG_EXTROM));
     }
-    const std::string& path() const { return dir.path(); }
+    // The folder without the closing '/'.
+    std::string path() const { return dir.folder(); }
     std::string ExtRomPath() const { return dir / "ext.rom"; }
     TempDir dir;
 };
@@ -112,23 +90,5 @@ inline std::vector<std::string> MapNames(const MEM6& m, bool write) {
     for (int p = 0; p < 8; p++) names.push_back((write ? m.GetWriteBlock(p) : m.GetReadBlock(p))->GetName());
     return names;
 }
-
-// An empty, loaded INI file to save into.
-class IniFile {
-public:
-    IniFile() {
-        std::ofstream(dir / "state.dds").put('\n');
-        EXPECT_TRUE(ini.Read(dir / "state.dds"));
-    }
-    // Writes the file and reads it into a fresh cIni, as a later load would see it.
-    std::unique_ptr<cIni> Reread() {
-        EXPECT_TRUE(ini.Write());
-        auto r = std::make_unique<cIni>();
-        EXPECT_TRUE(r->Read(dir / "state.dds"));
-        return r;
-    }
-    TempDir dir;
-    cIni ini;
-};
 
 }  // namespace memtest

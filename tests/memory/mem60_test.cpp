@@ -145,7 +145,7 @@ TEST(Mem60, ExtRomMountReadsUpTo128KAndReportsUnopenableFiles) {
     EXPECT_EQ(m->ReadExtRom(0x2000), 0x81);
     EXPECT_EQ(m->GetExtRomPath(), roms.dir / "big.rom");
 
-    for (const std::string& bad : {roms.dir / "none.rom", roms.dir.path(), std::string()}) {
+    for (const std::string& bad : {roms.dir / "none.rom", roms.dir.folder(), std::string()}) {
         Error::SetError(0);
         EXPECT_FALSE(m->MountExtRom(bad)) << bad;
         EXPECT_EQ(Error::GetError(), Error::ErrExtRomMount);

@@ -52,7 +52,7 @@ TEST(LoadRomImage, ErrorsAndAcceptedFiles) {
         Error::SetError(0);
         std::vector<BYTE> buf = {1, 2, 3};
         const RomInfo info = {c.file, 0x1000, c.crc, 0xFF};
-        EXPECT_EQ(LoadRomImage(buf, info, dir.path(), c.check), c.error == 0);
+        EXPECT_EQ(LoadRomImage(buf, info, dir.folder(), c.check), c.error == 0);
         EXPECT_EQ(Error::GetError(), c.error);
         if (c.error) {
             EXPECT_TRUE(buf.empty());
@@ -72,11 +72,11 @@ TEST(LoadRomImage, ErrorsAndAcceptedFiles) {
 TEST(LoadRomImage, RamEntryAndFolderSeparators) {
     TempDir dir;
     std::vector<BYTE> buf;
-    ASSERT_TRUE(LoadRomImage(buf, {nullptr, 0x10000, 0, 0x00}, dir.path(), true));
+    ASSERT_TRUE(LoadRomImage(buf, {nullptr, 0x10000, 0, 0x00}, dir.folder(), true));
     EXPECT_EQ(buf.size(), 0x10000u);
 
     WriteFile(dir / "A.62", std::vector<BYTE>(16, 0x42));
-    for (const std::string& folder : {dir.path(), dir.path() + "/"}) {
+    for (const std::string& folder : {dir.folder(), dir.path()}) {
         ASSERT_TRUE(LoadRomImage(buf, {"A.62", 16, 0, 0xFF}, folder, true)) << folder;
         EXPECT_EQ(buf[15], 0x42);
     }

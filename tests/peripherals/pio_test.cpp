@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../persistence/test_util.h"
 #include "core/iobus.h"
 #include "persistence/ini.h"
 #include "peripherals/pio6.h"
@@ -208,10 +209,7 @@ TEST(D8255, ResetAndSaveStateRoundTrip) {
     EXPECT_FALSE(other.pio.DokoLoad(nullptr));
 }
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testutil::ReadFile;
 
 TEST(Printer, EachStrobeAppendsOneByteToTheFile) {
     const fs::path dir = fs::path(HARUNOKI_TEST_BINARY_DIR) / "printer";

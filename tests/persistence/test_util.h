@@ -1,13 +1,19 @@
-// Small helpers shared by the persistence tests.
+// Small helpers shared by the tests: temporary folders, files and INI files.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "persistence/ini.h"
 
 namespace testutil {
 
@@ -25,7 +31,12 @@ public:
                                      std::filesystem::perm_options::add, ec);
         std::filesystem::remove_all(path_, ec);
     }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    // The folder with its closing '/'.
     const std::string& path() const { return path_; }
+    // The same without the closing '/'.
+    std::string folder() const { return path_.substr(0, path_.size() - 1); }
     std::string operator/(const std::string& name) const { return path_ + name; }
 
 private:
@@ -37,12 +48,45 @@ inline void WriteFile(const std::string& path, const std::string& data) {
     f << data;
 }
 
+// Binary contents; a failed write fails the test.
+inline void WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    ASSERT_TRUE(f.good()) << path;
+}
+
 inline std::string ReadFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     std::ostringstream s;
     s << f.rdbuf();
     return s.str();
 }
+
+inline std::vector<uint8_t> ReadBinary(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+// An empty INI file in a temporary folder, loaded into `ini`.
+class TempIni {
+public:
+    TempIni() : file_(dir / "state.dds") {
+        std::ofstream(file_).put('\n');
+        EXPECT_TRUE(ini.Read(file_));
+    }
+    // Writes the file and reads it into a fresh cIni, as a later load would see it.
+    std::unique_ptr<cIni> Reread() {
+        EXPECT_TRUE(ini.Write());
+        auto r = std::make_unique<cIni>();
+        EXPECT_TRUE(r->Read(file_));
+        return r;
+    }
+    TempDir dir;
+    cIni ini;
+
+private:
+    std::string file_;
+};
 
 inline size_t CountEntries(const std::string& folder) {
     size_t n = 0;

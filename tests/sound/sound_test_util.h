@@ -2,14 +2,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "../persistence/test_util.h"
 #include "core/schedule.h"
 #include "core/vm6.h"
 #include "persistence/ini.h"
@@ -24,32 +21,7 @@ public:
 };
 
 // An empty INI file in a temporary folder.
-class TempIni {
-public:
-    TempIni() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "hk_sound_XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) ADD_FAILURE() << "mkdtemp failed";
-        dir_ = tmpl;
-        std::ofstream(Path()).put('\n');
-        EXPECT_TRUE(ini.Read(Path()));
-    }
-    ~TempIni() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    std::string Path() const { return dir_ + "/s.dds"; }
-    // Writes the file and reads it back, as a load from disk would see it.
-    std::unique_ptr<cIni> Reread() {
-        EXPECT_TRUE(ini.Write());
-        auto r = std::make_unique<cIni>();
-        EXPECT_TRUE(r->Read(Path()));
-        return r;
-    }
-    cIni ini;
-
-private:
-    std::string dir_;
-};
+using testutil::TempIni;
 
 // Copies the entries of one section into another file, leaving out one key.
 inline void CopySection(const cIni& from, const char* section, cIni& to, const std::string& skip = "") {

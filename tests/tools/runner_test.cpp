@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -33,10 +32,7 @@ Result RunTool(const std::string& args) {
     return r;
 }
 
-std::vector<uint8_t> ReadBinary(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
-}
+using testutil::ReadBinary;
 
 int Word(const std::vector<uint8_t>& m, int addr) { return m[addr] | m[addr + 1] << 8; }
 

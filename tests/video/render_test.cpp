@@ -25,12 +25,8 @@ constexpr int kMk2N60Base = 0xC000;
 constexpr int kN66Base = 0x8000;
 
 struct Rig {
-    explicit Rig(bool mk2) : vm(mk2 ? 4000000 : 3993600) {
-        if (mk2)
-            vdg = std::make_unique<VDG62>(&vm, MakeDeviceID("VDG2"), &mem);
-        else
-            vdg = std::make_unique<VDG60>(&vm, MakeDeviceID("VDG1"), &mem);
-        EXPECT_TRUE(vdg->Init());
+    explicit Rig(bool mk2) : vm(VdgClock(mk2)) {
+        vdg = MakeVdg(mk2, &vm, &mem);
         const auto pal = DefaultPalette();
         vdg->SetPalette(pal.data(), 256);
     }

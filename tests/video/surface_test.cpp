@@ -297,7 +297,7 @@ TEST(Png, PaletteAndRgbImages) {
 class Screen : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetApplicationFolder(dir_.path() + "/");
+        SetApplicationFolder(dir_.path());
         cfg_ = std::make_unique<CFG6>();
         ASSERT_TRUE(cfg_->Init());
         cfg_->SetSaveQuit(false);

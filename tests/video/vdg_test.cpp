@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 
 #include "core/iobus.h"
 #include "persistence/ini.h"
@@ -14,12 +13,8 @@ using namespace vtest;
 namespace {
 
 struct Machine {
-    explicit Machine(bool mk2) : vm(mk2 ? 4000000 : 3993600) {
-        if (mk2)
-            vdg = std::make_unique<VDG62>(&vm, MakeDeviceID("VDG2"), &mem);
-        else
-            vdg = std::make_unique<VDG60>(&vm, MakeDeviceID("VDG1"), &mem);
-        EXPECT_TRUE(vdg->Init());
+    explicit Machine(bool mk2) : vm(VdgClock(mk2)) {
+        vdg = MakeVdg(mk2, &vm, &mem);
         EXPECT_TRUE(bus.Init(256));
         EXPECT_TRUE(bus.Connect(vdg->PortDevice(), vdg->PortTable()));
         EXPECT_EQ(vdg->PortTable(), mk2 ? VDG62::c_vdg : VDG60::c_vdg);
@@ -150,7 +145,7 @@ TimingCount RunTiming(Machine& m, long clocks, int step = 2) {
 TEST(Vdg, SixtyFieldsPerEmulatedSecond) {
     for (bool mk2 : {false, true}) {
         Machine m(mk2);
-        const int clock = mk2 ? 4000000 : 3993600;
+        const int clock = VdgClock(mk2);
         const TimingCount t = RunTiming(m, clock + 100, 8);
         EXPECT_EQ(t.fields, 60) << (mk2 ? "mkII" : "PC-6001");
     }
@@ -174,7 +169,7 @@ TEST(Vdg, DisplayLinesPerField) {
         Machine m(c.mk2);
         if (c.mk2) m.bus.Out(0xC1, c.c1);
         m.vdg->SetCrtDisp(c.disp);
-        const int clock = c.mk2 ? 4000000 : 3993600;
+        const int clock = VdgClock(c.mk2);
         const TimingCount t = RunTiming(m, clock / 60 * 4);
         ASSERT_GE(t.lines_per_field.size(), 2u);
         for (int n : t.lines_per_field) EXPECT_EQ(n, c.lines) << "mk2 " << c.mk2 << " C1 " << int(c.c1);
@@ -192,14 +187,7 @@ TEST(Vdg, DisplayLinesPerField) {
 // ---------------------------------------------------------------------------------------------
 // Save state
 
-struct IniFile {
-    IniFile() {
-        std::ofstream(dir / "state.dds").put('\n');
-        EXPECT_TRUE(ini.Read(dir / "state.dds"));
-    }
-    TempDir dir;
-    cIni ini;
-};
+using IniFile = testutil::TempIni;
 
 void Scramble(VDG6& v) {
     v.CrtDisp = false;

@@ -5,20 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <stdlib.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../persistence/test_util.h"
 #include "core/hostif.h"
 #include "core/schedule.h"
 #include "core/vm6.h"
 #include "memory/mem6.h"
 #include "video/colortable.h"
 #include "video/pngio.h"
+#include "video/vdg6.h"
 #include "video/vsurface.h"
 
 namespace vtest {
@@ -105,6 +105,20 @@ public:
     bool Init(CFG6*) override { return true; }
 };
 
+// The master clock of the PC-6001 or of the mkII.
+inline int VdgClock(bool mk2) { return mk2 ? 4000000 : 3993600; }
+
+// The PC-6001 ("VDG1") or mkII ("VDG2") video device on vm and mem, initialised.
+inline std::unique_ptr<VDG6> MakeVdg(bool mk2, VM6* vm, const MEM6* mem) {
+    std::unique_ptr<VDG6> v;
+    if (mk2)
+        v = std::make_unique<VDG62>(vm, MakeDeviceID("VDG2"), mem);
+    else
+        v = std::make_unique<VDG60>(vm, MakeDeviceID("VDG1"), mem);
+    EXPECT_TRUE(v->Init());
+    return v;
+}
+
 // The emulation layer's palette with the default colours and 75 % scanline copies.
 inline std::array<PaletteEntry, 256> DefaultPalette(int brightness = 75) {
     std::array<PaletteEntry, 256> p{};
@@ -159,24 +173,7 @@ public:
     std::string caption;
 };
 
-// A fresh folder under the system's temporary folder, removed at the end of the test.
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "hk_video_XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) ADD_FAILURE() << "mkdtemp failed";
-        path_ = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+using testutil::TempDir;
 
 inline std::string GoldenPath(const std::string& name) {
     return std::string(HARUNOKI_TEST_SOURCE_DIR) + "/golden/" + name + ".png";

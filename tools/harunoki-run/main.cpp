@@ -1,12 +1,10 @@
 // harunoki-run: builds the machine of a model through the emulation layer, without
 // window, sound device or pacing, and runs it for a number of frames as fast as it can.
-#include <stdlib.h>
-
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -23,6 +21,8 @@
 #include "video/pngio.h"
 #include "video/scr6.h"
 #include "video/vsurface.h"
+
+#include "scratch_folder.h"
 
 namespace {
 
@@ -151,24 +151,6 @@ bool Parse(int argc, char** argv, Options& o) {
     return true;
 }
 
-// The settings live in a folder of their own, removed at the end, so that a run never
-// touches the user's files.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "harunoki-run-XXXXXX").string();
-        if (mkdtemp(tmpl.data())) path_ = tmpl + "/";
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 bool DumpMemory(VM6* vm, const std::string& path) {
     std::string bytes(0x10000, '\0');
     for (int a = 0; a < 0x10000; ++a) bytes[a] = static_cast<char>(vm->mem->Read(static_cast<WORD>(a)));
@@ -185,7 +167,9 @@ int main(int argc, char** argv) {
         Usage();
         return 2;
     }
-    ScratchFolder scratch;
+    // The settings live in a folder of their own, removed at the end, so that a run never
+    // touches the user's files.
+    ScratchFolder scratch("harunoki-run");
     if (scratch.path().empty()) {
         std::fprintf(stderr, "harunoki-run: cannot create a temporary folder\n");
         return 1;

@@ -3,16 +3,15 @@
 // ends the run.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "cpu/z80.h"
+#include "flat_z80.h"
 
-class CpmMachine : public cZ80 {
+class CpmMachine : public FlatZ80 {
 public:
     static constexpr WORD kTpa = 0x0100;
     static constexpr WORD kBdos = 0x0005;
@@ -21,7 +20,6 @@ public:
     static constexpr WORD kBdosTop = 0xFE00;
     static constexpr size_t kMaxProgram = kBdosTop - kTpa;
 
-    std::array<BYTE, 0x10000> mem{};
     FILE* console = stdout;  // nullptr: collect into `output` instead
     std::string output;
 
@@ -105,15 +103,6 @@ public:
 
     // Last character written to the console ('\n' before any output).
     char LastChar() const { return last_; }
-
-protected:
-    BYTE Fetch(WORD addr, int*) override { return mem[addr]; }
-    BYTE ReadMemNW(WORD addr) override { return mem[addr]; }
-    BYTE ReadMem(WORD addr) override { return mem[addr]; }
-    void WriteMem(WORD addr, BYTE data) override { mem[addr] = data; }
-    BYTE ReadIO(WORD) override { return 0xFF; }
-    void WriteIO(WORD, BYTE) override {}
-    int GetIntrVector() override { return -1; }
 
 private:
     char last_ = '\n';

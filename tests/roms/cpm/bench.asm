@@ -36,21 +36,7 @@ done:   ld      c,9
         call    bdos
         jp      0
 
-phex:   push    af
-        rrca
-        rrca
-        rrca
-        rrca
-        call    pnib
-        pop     af
-pnib:   and     0Fh
-        add     a,90h
-        daa
-        adc     a,40h
-        daa
-        ld      e,a
-        ld      c,2
-        jp      bdos
+        include phex.inc
 
 ; One round: fill a buffer, copy it forwards and backwards, sum it up with
 ; 8- and 16-bit arithmetic through calls, and a recursive Fibonacci number.
@@ -109,21 +95,7 @@ addbyte:
         ld      (sum),hl
         ret
 
-fib:    ld      a,h
-        or      a
-        jr      nz,fibr
-        ld      a,l
-        cp      2
-        ret     c
-fibr:   dec     hl
-        push    hl
-        call    fib
-        ex      (sp),hl
-        dec     hl
-        call    fib
-        pop     de
-        add     hl,de
-        ret
+        include fib.inc
 
 expsum: dw      0059h
 summsg: db      'sum $'

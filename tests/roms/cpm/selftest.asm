@@ -48,21 +48,7 @@ fail:   push    af
         call    print
         jp      0
 
-phex:   push    af
-        rrca
-        rrca
-        rrca
-        rrca
-        call    pnib
-        pop     af
-pnib:   and     0Fh
-        add     a,90h
-        daa
-        adc     a,40h
-        daa
-        ld      e,a
-        ld      c,2
-        jp      bdos
+        include phex.inc
 
 ; --- block moves and searches --------------------------------------------
 t_block:
@@ -135,21 +121,7 @@ t_calls:
         jp      nz,fail
         ret
 
-fib:    ld      a,h
-        or      a
-        jr      nz,fibr
-        ld      a,l
-        cp      2
-        ret     c
-fibr:   dec     hl
-        push    hl
-        call    fib
-        ex      (sp),hl
-        dec     hl
-        call    fib
-        pop     de
-        add     hl,de
-        ret
+        include fib.inc
 
 ; --- shift-and-add multiply ----------------------------------------------
 t_mul:  ld      de,1234
