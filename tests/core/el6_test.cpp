@@ -15,6 +15,7 @@
 #include "core/vm6.h"
 #include "cpu/cpu6.h"
 #include "debugger/breakpoints.h"
+#include "peripherals/key6.h"
 #include "peripherals/keycodes.h"
 #include "persistence/config.h"
 #include "persistence/error.h"
@@ -217,6 +218,37 @@ TEST_F(EL6Test, BreakpointStopsTheMachineAndEntersMonitorMode) {
     EXPECT_EQ(el.Machine()->cpu->GetPC(), 0x0010);  // stopped before the instruction there
     EXPECT_FALSE(el.Machine()->bp->IsRequested());
     el.Stop();
+}
+
+TEST_F(EL6Test, KeysReachTheMatrixButNotInMonitorMode) {
+    auto matrix_is_idle = [](EL6& el) {
+        const BYTE* m = el.Machine()->key->GetScanCopy();
+        for (int row = 0; row < 12; ++row)
+            if (m[row] != 0xFF) return false;
+        return true;
+    };
+    {
+        EL6 el(&host);
+        ASSERT_TRUE(el.Init(&cfg));
+        host.InjectEvent(Key(EventKeyDown, K_A));
+        host.PushEvent(EventQuit);
+        el.RunEventLoop();
+        el.RunFrame(false);
+        EXPECT_FALSE(matrix_is_idle(el));  // A is held
+    }
+    {
+        EL6 el(&host);
+        ASSERT_TRUE(el.Init(&cfg));
+        host.InjectEvent(Key(EventKeyDown, K_F6));  // into monitor mode
+        host.InjectEvent(Key(EventKeyDown, K_A));   // the monitor's key
+        host.InjectEvent(Key(EventKeyDown, K_F6));  // and out again
+        host.PushEvent(EventQuit);
+        el.RunEventLoop();
+        el.Stop();
+        EXPECT_FALSE(cfg.IsMonitorMode());
+        el.RunFrame(false);
+        EXPECT_TRUE(matrix_is_idle(el));
+    }
 }
 
 TEST_F(EL6Test, QuitAsksFirstWhenCkQuitIsSet) {
