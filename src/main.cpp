@@ -9,13 +9,13 @@
 #include <memory>
 #include <string>
 
-#include "core/el6.h"
-#include "core/pathutil.h"
+#include "emulation/el6.h"
+#include "base/pathutil.h"
 #include "host/host.h"
 #include "host/qthost.h"
-#include "persistence/config.h"
-#include "persistence/error.h"
-#include "persistence/romcheck.h"
+#include "config/config.h"
+#include "base/error.h"
+#include "config/romcheck.h"
 #include "video/jfont.h"
 
 namespace {

@@ -19,18 +19,18 @@
 #include <string>
 #include <vector>
 
-#include "core/el6.h"
-#include "core/headlesshost.h"
-#include "core/pathutil.h"
+#include "emulation/el6.h"
+#include "emulation/headlesshost.h"
+#include "base/pathutil.h"
 #include "core/schedule.h"
-#include "core/vm6.h"
+#include "machine/vm6.h"
 #include "flat_z80.h"
 #include "scratch_folder.h"
 #include "memory/mem60.h"
 #include "memory/mem62.h"
-#include "persistence/config.h"
-#include "persistence/error.h"
-#include "video/scr6.h"
+#include "config/config.h"
+#include "base/error.h"
+#include "emulation/scr6.h"
 #include "video/vdg6.h"
 
 namespace {

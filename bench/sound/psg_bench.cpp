@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/schedule.h"
-#include "core/vm6.h"
+#include "machine/vm6.h"
 #include "sound/psg6.h"
 #include "sound/snd6.h"
 

@@ -25,7 +25,7 @@
 #include <span>
 #include <string>
 
-#include "core/types.h"
+#include "base/types.h"
 
 class VM6;
 class Device;

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "persistence/error.h"
+#include "base/error.h"
 
 // ---- placeholder device ---------------------------------------------------------------
 

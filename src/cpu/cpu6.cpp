@@ -4,9 +4,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "core/intr.h"
+#include "cpu/intr.h"
 #include "core/iobus.h"
-#include "core/vm6.h"
+#include "machine/vm6.h"
 #include "debugger/breakpoints.h"
 #include "memory/mem6.h"
 #include "persistence/ini.h"

@@ -1,9 +1,9 @@
 #include "cpu/sub6.h"
 
-#include "core/intr.h"
+#include "cpu/intr.h"
 #include "core/iobus.h"
 #include "core/schedule.h"
-#include "core/vm6.h"
+#include "machine/vm6.h"
 #include "peripherals/key6.h"
 #include "peripherals/pio6.h"
 #include "persistence/dokovalue.h"

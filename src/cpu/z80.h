@@ -14,7 +14,7 @@
 
 #include <bit>
 
-#include "core/types.h"
+#include "base/types.h"
 
 class cZ80 {
 public:

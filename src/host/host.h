@@ -10,8 +10,8 @@
 #include <string>
 
 #include "core/hostif.h"
-#include "core/pathutil.h"
-#include "peripherals/keycodes.h"
+#include "base/pathutil.h"
+#include "base/keycodes.h"
 
 // ---------------------------------------------------------------------------------------------
 // Events

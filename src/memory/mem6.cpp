@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <new>
 
-#include "core/pathutil.h"
-#include "persistence/error.h"
+#include "base/pathutil.h"
+#include "base/error.h"
 
 const IOBus::Connector MEM6::c_soldier[] = {
     {0x7F, IOBus::portout, 0},

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/iobus.h"
-#include "core/types.h"
+#include "base/types.h"
 #include "memory/memblock.h"
 #include "memory/romimage.h"
 #include "persistence/doko.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/types.h"
+#include "base/types.h"
 
 // One buffer to create: a ROM image (file set) or a RAM/scratch buffer (file null).
 struct RomInfo {

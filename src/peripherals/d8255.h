@@ -6,7 +6,7 @@
 // Derived classes react to port changes through the Job* hooks, which do nothing here.
 #pragma once
 
-#include "core/types.h"
+#include "base/types.h"
 
 class cIni;
 

@@ -2,7 +2,7 @@
 // P6 joystick byte (active low: bit 0 up, 1 down, 2 left, 3 right, 4..7 buttons 1..4).
 #pragma once
 
-#include "core/types.h"
+#include "base/types.h"
 
 // The host joysticks as the reader sees them; the desktop program implements it over the
 // host layer (host/joyhost.h), tests with a fake.

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/device.h"
-#include "peripherals/keycodes.h"
+#include "base/keycodes.h"
 #include "peripherals/keynames.h"
 #include "persistence/doko.h"
 

@@ -1,6 +1,6 @@
 #include "peripherals/keynames.h"
 
-#include "core/pathutil.h"
+#include "base/pathutil.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "peripherals/keycodes.h"
+#include "base/keycodes.h"
 
 // One (host key code, P6 key code) pair of a key map. A map list handed to the keyboard
 // ends with the pair (K_LAST, K6_UNKNOWN).

@@ -1,8 +1,8 @@
 // The P6 keyboard: each P6 key's matrix position and the codes the scan chooses from.
 #pragma once
 
-#include "core/types.h"
-#include "peripherals/keycodes.h"
+#include "base/types.h"
+#include "base/keycodes.h"
 
 // Columns of a key's code line.
 enum P6KeyColumn {

@@ -1,6 +1,6 @@
 #include "peripherals/printer.h"
 
-#include "core/pathutil.h"
+#include "base/pathutil.h"
 
 cPRT::~cPRT() { Close(); }
 

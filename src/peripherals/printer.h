@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/types.h"
+#include "base/types.h"
 
 class cPRT {
 public:

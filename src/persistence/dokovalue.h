@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "core/types.h"
+#include "base/types.h"
 
 class cIni;
 

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <locale.h>
 
-#include "core/pathutil.h"
+#include "base/pathutil.h"
 
 namespace {
 

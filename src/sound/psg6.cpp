@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "core/schedule.h"
-#include "core/vm6.h"
+#include "machine/vm6.h"
 #include "sound/sounddefs.h"
 
 const Device::InFuncPtr PSG6::indef[] = {InPort<&PSG6::InA2H>};

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/schedule.h"
-#include "core/vm6.h"
+#include "machine/vm6.h"
 #include "persistence/dokovalue.h"
 #include "persistence/ini.h"
 #include "sound/psg6.h"

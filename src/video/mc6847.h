@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/types.h"
+#include "base/types.h"
 
 class cMC6847core {
 public:

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/pathutil.h"
+#include "base/pathutil.h"
 #include "video/vsurface.h"
 
 namespace {

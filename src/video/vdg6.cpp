@@ -7,7 +7,7 @@
 #include <type_traits>
 
 #include "core/schedule.h"
-#include "core/vm6.h"
+#include "machine/vm6.h"
 #include "memory/mem6.h"
 #include "persistence/ini.h"
 

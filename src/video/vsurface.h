@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "core/hostif.h"
-#include "core/types.h"
+#include "base/types.h"
 
 struct VRect {
     int x = 0, y = 0, w = 0, h = 0;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/iobus.h"
-#include "persistence/error.h"
+#include "base/error.h"
 
 namespace {
 

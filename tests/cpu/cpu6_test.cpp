@@ -7,19 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "../core/romset_fixture.h"
-#include "../persistence/test_util.h"
-#include "core/el6.h"
-#include "core/headlesshost.h"
-#include "core/intr.h"
+#include "support/romset_fixture.h"
+#include "support/test_util.h"
+#include "emulation/el6.h"
+#include "emulation/headlesshost.h"
+#include "cpu/intr.h"
 #include "core/iobus.h"
-#include "core/pathutil.h"
+#include "base/pathutil.h"
 #include "core/schedule.h"
-#include "core/vm6.h"
+#include "machine/vm6.h"
 #include "cpu/cpu6.h"
 #include "debugger/breakpoints.h"
 #include "memory/memory.h"
-#include "persistence/config.h"
+#include "config/config.h"
 #include "persistence/ini.h"
 
 namespace {

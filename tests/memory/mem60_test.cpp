@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/iobus.h"
-#include "fixture.h"
-#include "persistence/error.h"
+#include "support/memory_fixture.h"
+#include "base/error.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/intr.h"
+#include "cpu/intr.h"
 #include "core/iobus.h"
-#include "fixture.h"
+#include "support/memory_fixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/iobus.h"
-#include "fixture.h"
+#include "support/memory_fixture.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "fixture.h"
+#include "support/memory_fixture.h"
 #include "memory/romimage.h"
-#include "persistence/error.h"
+#include "base/error.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <thread>
 
-#include "fixture.h"
-#include "machine.h"
+#include "support/peripherals_fixture.h"
+#include "support/test_machine.h"
 #include "peripherals/keytable6.h"
 #include "persistence/ini.h"
 

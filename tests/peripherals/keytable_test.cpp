@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "fixture.h"
+#include "support/peripherals_fixture.h"
 #include "peripherals/keynames.h"
 #include "peripherals/keytable6.h"
 

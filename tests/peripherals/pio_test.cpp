@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../persistence/test_util.h"
+#include "support/test_util.h"
 #include "core/iobus.h"
 #include "persistence/ini.h"
 #include "peripherals/pio6.h"

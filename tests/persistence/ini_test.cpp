@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "test_util.h"
+#include "support/test_util.h"
 
 using testutil::ReadFile;
 using testutil::TempDir;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "sound/ay8910.h"
-#include "sound_test_util.h"
+#include "support/sound_test_util.h"
 
 namespace {
 

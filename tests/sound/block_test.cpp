@@ -12,7 +12,7 @@
 #include "sound/psg6.h"
 #include "sound/ring.h"
 #include "sound/snddev.h"
-#include "sound_test_util.h"
+#include "support/sound_test_util.h"
 
 namespace {
 

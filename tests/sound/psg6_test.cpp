@@ -8,7 +8,7 @@
 #include "core/iobus.h"
 #include "sound/psg6.h"
 #include "sound/snd6.h"
-#include "sound_test_util.h"
+#include "support/sound_test_util.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "video/vdg6.h"
-#include "video_fixture.h"
+#include "support/video_fixture.h"
 
 using namespace vtest;
 

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <fstream>
 
-#include "core/pathutil.h"
-#include "persistence/config.h"
-#include "video/scr6.h"
-#include "video_fixture.h"
+#include "base/pathutil.h"
+#include "config/config.h"
+#include "emulation/scr6.h"
+#include "support/video_fixture.h"
 
 using namespace vtest;
 

@@ -6,7 +6,7 @@
 #include "core/iobus.h"
 #include "persistence/ini.h"
 #include "video/vdg6.h"
-#include "video_fixture.h"
+#include "support/video_fixture.h"
 
 using namespace vtest;
 

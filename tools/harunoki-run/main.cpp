@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "core/el6.h"
-#include "core/headlesshost.h"
-#include "core/pathutil.h"
-#include "core/vm6.h"
+#include "emulation/el6.h"
+#include "emulation/headlesshost.h"
+#include "base/pathutil.h"
+#include "machine/vm6.h"
 #include "core/schedule.h"
 #include "memory/mem6.h"
-#include "persistence/config.h"
-#include "persistence/error.h"
+#include "config/config.h"
+#include "base/error.h"
 #include "sound/snd6.h"
 #include "video/pngio.h"
-#include "video/scr6.h"
+#include "emulation/scr6.h"
 #include "video/vsurface.h"
 
 #include "scratch_folder.h"

@@ -1,0 +1,381 @@
+#include "emulation/el6.h"
+
+#include <cstdio>
+#include <new>
+
+#include "core/schedule.h"
+#include "core/sch6.h"
+#include "machine/vm6.h"
+#include "cpu/cpu6.h"
+#include "debugger/breakpoints.h"
+#include "base/keycodes.h"
+#include "config/config.h"
+#include "base/error.h"
+#include "video/colortable.h"
+#include "emulation/scr6.h"
+#include "cpu/sub6.h"
+#include "peripherals/joy6.h"
+#include "peripherals/key6.h"
+#include "sound/psg6.h"
+#include "sound/snd6.h"
+#include "video/vdg6.h"
+
+EL6::EL6(IHost* host) : host_(host) {}
+
+int EL6::ScanLineBrightness() const {
+    int brightness = cfg_->GetScanLineBr();
+    return brightness < 0 ? 0 : brightness > 100 ? 100 : brightness;
+}
+
+int EL6::FrameSkip() const {
+    // A hand-edited value outside 0..5 must not divide by zero or stop drawing.
+    int skip = cfg_->GetFrameSkip();
+    return skip < 0 ? 0 : skip > 5 ? 5 : skip;
+}
+
+EL6::~EL6() {
+    Stop();
+    if (fps_timer_) host_->RemoveTimer(fps_timer_);
+    if (audio_open_) host_->AudioClose();
+    if (snd_) snd_->DisconnectAll();
+    delete joy_;
+    delete snd_;
+    delete scr_;
+    delete sch_;
+    delete vm_;
+}
+
+void EL6::BuildPalette() {
+    for (int i = 0; i < 128; ++i) {
+        const ColorRGB c = cfg_->GetColor(i);
+        palette_[i] = {c.r, c.g, c.b, 0};
+    }
+    const int brightness = ScanLineBrightness();
+    for (int i = 0; i < 128; ++i) {
+        const PaletteEntry& c = palette_[i];
+        palette_[128 + i] = {uint8_t(c.r * brightness / 100), uint8_t(c.g * brightness / 100),
+                             uint8_t(c.b * brightness / 100), 0};
+    }
+}
+
+bool EL6::Init(CFG6* cfg) {
+    Error::SetError(Error::ErrInit);
+    cfg_ = cfg;
+    try {
+        BuildPalette();
+        vm_ = CreateMachine(cfg_->GetModel(), this);
+        if (!vm_->Init(cfg_)) return false;
+
+        sch_ = new SCH6(VM6::ScaledClock(vm_->GetClock(), cfg_->GetOverClock()));
+
+        snd_ = new SND6();
+        scr_ = new SCR6(host_, cfg_, vm_->vdg);
+        joy_ = new JOY6(host_->Joysticks());
+
+        if (!snd_->Init(this, &EL6::AudioCallback, cfg_->GetSampleRate(), cfg_->GetSoundBuffer())) return false;
+        snd_->SetVolume(cfg_->GetMasterVolume());
+        // A machine without a sound device still runs, silently.
+        audio_open_ = host_->AudioOpen(snd_->GetCallbackUser(), snd_->GetCallback(), snd_->GetSampleRate(),
+                                       snd_->GetHostSamples());
+
+        scr_->SetIcon(cfg_->GetModel());
+        if (!scr_->Init(cfg_->GetScrBpp(), ScanLineBrightness(), palette_.data())) return false;
+        joy_->Init();
+        if (vm_->key->GetKeyRepeat() > 0) host_->SetKeyRepeat(vm_->key->GetKeyRepeat());
+
+        fps_timer_ = host_->AddTimer(1000, &EL6::FpsTimerCallback, this);
+        if (!fps_timer_) return false;
+
+        vm_->Reset();
+        if (!snd_->ConnectSource(vm_->psg)) return false;
+    } catch (const std::bad_alloc&) {
+        Error::SetError(Error::ErrMemory);
+        return false;
+    } catch (Error::Errno code) {
+        Error::SetError(code);
+        return false;
+    }
+    Error::SetError(Error::ErrNone);
+    return true;
+}
+
+uint32_t EL6::FpsTimerCallback(uint32_t interval, void* user) {
+    EL6* self = static_cast<EL6*>(user);
+    self->host_->PushEvent(EventFpsUpdate, self->frames_drawn_.exchange(0));
+    return interval;
+}
+
+bool EL6::Start() {
+    if (!vm_ || !sch_) return false;
+    turbo_tape_ = cfg_->GetTurboTAPE();
+    if (!StartThread(this)) return false;
+    sch_->Start();
+    if (audio_open_) host_->AudioStart();
+    return true;
+}
+
+void EL6::Stop() {
+    if (!sch_) return;
+    RequestCancel();
+    JoinThread();
+    if (audio_open_) host_->AudioStop();
+    sch_->Stop();
+}
+
+void EL6::Run(void*) {
+    if (cfg_->IsMonitorMode())
+        RunMonitorLoop();
+    else if (vm_->bp->AnySet())
+        RunBreakpointLoop();
+    else
+        RunMainLoop();
+}
+
+void EL6::RunBreakpointLoop() {
+    cSche* sche = vm_->sche;
+    BreakPoints* bp = vm_->bp;
+    while (!IsCancelRequested()) {
+        ApplyPendingActions();
+        int clocks = vm_->Exec();
+        sche->Update(clocks);
+        sch_->CountClocks(clocks);
+        if (sche->IsVSYNC()) {
+            vm_->key->ScanMatrix();
+            FeedSound(0);
+            if (sch_->TakeTick()) DrawFrame();
+            TypeNextCharacter();
+            FrameWait();
+        }
+        const WORD pc = vm_->cpu->GetPC();
+        if (bp->Check(BreakPoints::BP_PC, pc, 0, 0) || bp->IsRequested()) {
+            RequestCancel();
+            bp->ClearRequest();
+            host_->PushEvent(EventDebugBreak, pc);
+        }
+    }
+}
+
+void EL6::RunMonitorLoop() {
+    while (!IsCancelRequested()) {
+        if (sch_->TakeTick()) DrawFrame();
+        FrameWait();
+    }
+}
+
+int EL6::RunToVsync() {
+    int total = 0;
+    cSche* sche = vm_->sche;
+    while (!sche->IsVSYNC()) {
+        int clocks = vm_->Exec();
+        sche->Update(clocks);
+        total += clocks;
+    }
+    sch_->CountClocks(total);
+    return total;
+}
+
+void EL6::RunMainLoop() {
+    while (!IsCancelRequested()) {
+        EmulateFrame();
+        FrameWait();
+    }
+}
+
+int EL6::EmulateFrame() {
+    ApplyPendingActions();
+    vm_->key->ScanMatrix();
+    int clocks = RunToVsync();
+    FeedSound(0);
+    if (sch_->TakeTick()) DrawFrame();
+    TypeNextCharacter();
+    return clocks;
+}
+
+void EL6::TypeNextCharacter() {
+    vm_->key->SetBlockPresses(autotype_.IsActive());
+    if (!autotype_.IsActive()) return;
+    // The cassette relay comes with the tape reader; until then it is off.
+    const BYTE c = autotype_.NextAutoTypeChar(false);
+    if (c && !vm_->sub->RequestKeyIntr(0, c)) autotype_.HoldBack();
+}
+
+bool EL6::StartAutoType(const uint8_t* bytes, int length) {
+    bool ok = autotype_.StartAutoType(bytes, length);
+    if (vm_) vm_->key->SetBlockPresses(autotype_.IsActive());
+    return ok;
+}
+
+bool EL6::StartAutoTypeFile(const std::string& path) {
+    bool ok = autotype_.StartAutoTypeFile(path);
+    if (vm_) vm_->key->SetBlockPresses(autotype_.IsActive());
+    return ok;
+}
+
+int EL6::RunFrame(bool present) {
+    ApplyPendingActions();
+    vm_->key->ScanMatrix();
+    int clocks = RunToVsync();
+    FeedSound(0);
+    if (present) {
+        DrawFrame();
+    } else {
+        vm_->vdg->RenderFrame();
+        frames_drawn_.fetch_add(1);
+    }
+    TypeNextCharacter();
+    vm_->sche->ResetVSYNC();
+    return clocks;
+}
+
+void EL6::FrameWait() {
+    // "TurboTAPE": no waiting while the sub-CPU is in a cassette transfer.
+    if (!(turbo_tape_ && vm_->sub->GetCmtStatus())) sch_->WaitTick();
+    vm_->sche->ResetVSYNC();
+}
+
+void EL6::ApplyPendingActions() {
+    if (reset_requested_.exchange(false)) vm_->Reset();
+    for (int n = mode4_cycles_requested_.exchange(0); n > 0; --n)
+        vm_->vdg->SetMode4Color((vm_->vdg->GetMode4Color() + 1) % 5);
+    if (snapshot_requested_.exchange(false)) scr_->Snapshot(cfg_->GetImgPath());
+}
+
+bool EL6::DrawFrame() {
+    if (++skip_counter_ <= FrameSkip()) return false;
+    vm_->vdg->RenderFrame();
+    scr_->Update();
+    frames_drawn_.fetch_add(1);
+    skip_counter_ = 0;
+    return true;
+}
+
+void EL6::FeedSound(int samples, cRing* capture) { snd_->Feed(samples, capture); }
+
+void EL6::AudioCallback(void* user, int16_t* stream, int length_bytes) {
+    EL6* self = static_cast<EL6*>(user);
+    self->snd_->FillAudio(stream, length_bytes / 2, false);
+}
+
+bool EL6::DokoLoad(const std::string&) {
+    Error::SetError(Error::ErrDokoLoad);
+    return false;
+}
+
+bool EL6::StartReplay(const std::string&) {
+    Error::SetError(Error::ErrReplayPlay);
+    return false;
+}
+
+bool EL6::ToggleMonitorMode() {
+    Stop();
+    cfg_->SetMonitorMode(!cfg_->IsMonitorMode());
+    vm_->bp->ClearHit();
+    scr_->ResizeScreen();
+    Start();
+    return cfg_->IsMonitorMode();
+}
+
+void EL6::FlipSetting(bool (CFG6::*get)() const, void (CFG6::*set)(bool)) {
+    Stop();
+    (cfg_->*set)(!(cfg_->*get)());
+    scr_->ResizeScreen();
+    Start();
+}
+
+bool EL6::HandleFunctionKey(int key, bool alt, bool) {
+    switch (key) {
+    case K_F6:
+        if (alt)
+            FlipSetting(&CFG6::GetFullScreen, &CFG6::SetFullScreen);
+        else
+            ToggleMonitorMode();
+        return true;
+    case K_F7:
+        if (alt)
+            FlipSetting(&CFG6::GetDispNTSC, &CFG6::SetDispNTSC);
+        else
+            FlipSetting(&CFG6::GetScanLine, &CFG6::SetScanLine);
+        return true;
+    case K_F8:
+        if (alt)
+            FlipSetting(&CFG6::GetDispStatus, &CFG6::SetDispStatus);
+        else
+            mode4_cycles_requested_.fetch_add(1);
+        return true;
+    case K_F10:
+        if (!alt) sch_->SetWaitEnable(!sch_->GetWaitEnable());
+        return true;
+    case K_F11:
+        if (alt)
+            host_->PushEvent(EventRestart);
+        else
+            reset_requested_ = true;
+        return true;
+    case K_F12:
+        if (!alt) snapshot_requested_ = true;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void EL6::ReportError() {
+    if (Error::GetError() == Error::ErrNone) return;
+    host_->ShowMessage(Error::GetErrorText(), "Error", MsgIconCritical);
+    Error::SetError(Error::ErrNone);
+}
+
+int EL6::RunEventLoop() {
+    HostEvent event;
+    for (;;) {
+        if (!host_->WaitEvent(event)) return 0;
+        switch (event.type) {
+        case EventKeyDown:
+            // In monitor mode keys belong to the monitor; its F6 leaves the mode.
+            if (cfg_->IsMonitorMode()) {
+                if (event.key == K_F6) ToggleMonitorMode();
+                break;
+            }
+            // The keyboard device drops presses itself while auto-typing runs.
+            if (!HandleFunctionKey(event.key, event.mod & (KeyModLAlt | KeyModRAlt),
+                                   event.mod & (KeyModLMeta | KeyModRMeta)))
+                vm_->key->UpdateKey(event.key, true);
+            break;
+        case EventKeyUp:
+            // Releases always reach the machine, so that no key stays held.
+            vm_->key->UpdateKey(event.key, false);
+            break;
+        case EventJoyAxis:
+        case EventJoyButtonDown:
+        case EventJoyButtonUp:
+            // While auto-typing the keyboard device takes only releases from the sticks.
+            vm_->key->SetJoyState(joy_->ReadHostJoy(0), joy_->ReadHostJoy(1));
+            break;
+        case EventQuit:
+            if (cfg_->GetCkQuit() &&
+                host_->ShowMessage("終了してよろしいですか?", "終了確認", MsgIconQuestion | MsgYesNo) != MsgResultYes)
+                break;
+            return 0;
+        case EventRestart:
+            return 1;
+        case EventDokoRestart:
+            return 2;
+        case EventReplayRestart:
+            return 3;
+        case EventDebugBreak:
+            // The monitor reports the break here when it lands.
+            ToggleMonitorMode();
+            break;
+        case EventFpsUpdate: {
+            char caption[256];
+            std::snprintf(caption, sizeof caption, "%s (%3d%%  %2d/%2d fps)", cfg_->GetCaption().c_str(),
+                          sch_->GetRatio(), event.count, 60 / (FrameSkip() + 1));
+            host_->SetCaption(caption);
+            break;
+        }
+        default:
+            break;
+        }
+        ReportError();
+    }
+}

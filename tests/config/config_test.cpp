@@ -1,0 +1,400 @@
+#include "config/config.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "base/pathutil.h"
+#include "base/error.h"
+#include "persistence/ini.h"
+#include "support/test_util.h"
+
+using testutil::ReadFile;
+using testutil::TempDir;
+using testutil::WriteFile;
+
+namespace {
+
+const char* const kGolden = HARUNOKI_TEST_SOURCE_DIR "/golden/harunoki_default.ini";
+const char* const kFakeAppFolder = "/opt/hk/";
+
+std::string ReplaceAll(std::string s, const std::string& from, const std::string& to) {
+    for (size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size()) s.replace(pos, from.size(), to);
+    return s;
+}
+
+class Config : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetApplicationFolder(dir_.path());
+        Error::SetError(0);
+    }
+    std::string IniPath() const { return dir_ / "harunoki.ini"; }
+    // A store on a file with the given text (after the program's own header).
+    std::unique_ptr<CFG6> Open(const std::string& text) {
+        WriteFile(IniPath(), text);
+        auto cfg = std::make_unique<CFG6>();
+        EXPECT_TRUE(cfg->Init());
+        return cfg;
+    }
+    TempDir dir_;
+};
+
+TEST_F(Config, FirstStartWritesTheGoldenFile) {
+    {
+        CFG6 cfg;
+        ASSERT_TRUE(cfg.Init());
+        EXPECT_TRUE(cfg.IsNewFile());
+        cfg.SetSaveQuit(false);  // keep the destructor from touching the file
+    }
+    std::string text = ReplaceAll(ReadFile(IniPath()), dir_.path(), kFakeAppFolder);
+    if (std::getenv("HARUNOKI_UPDATE_GOLDEN")) {
+        std::filesystem::create_directories(std::filesystem::path(kGolden).parent_path());
+        WriteFile(kGolden, text);
+    }
+    EXPECT_EQ(text, ReadFile(kGolden));
+
+    // Structure: header, blank line, the sections in order, every entry commented.
+    cIni ini;
+    ASSERT_TRUE(ini.Read(IniPath()));
+    const auto& lines = ini.Lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0].comment, " === TANPOPO 初期設定ファイル ===");
+    EXPECT_EQ(lines[1].comment, "");
+    std::vector<std::string> sections;
+    size_t entries = 0;
+    for (size_t i = 2; i < lines.size(); ++i) {
+        if (lines[i].kind == cIni::Kind::Section) sections.push_back(lines[i].name);
+        ASSERT_NE(lines[i].kind, cIni::Kind::Comment) << "line " << i;
+        if (lines[i].kind == cIni::Kind::Entry) {
+            ++entries;
+            EXPECT_TRUE(lines[i].has_comment && !lines[i].comment.empty()) << lines[i].name;
+        }
+    }
+    EXPECT_EQ(sections, (std::vector<std::string>{"CONFIG", "DISPLAY", "SOUND", "MOVIE", "FILES", "PATH", "CHECK",
+                                                  "OPTION", "COLOR", "KEY"}));
+    EXPECT_EQ(entries, 41u + 65u + 1u + 100u);
+}
+
+TEST_F(Config, SecondStartReadsWithoutWriting) {
+    { CFG6 first; ASSERT_TRUE(first.Init()); first.SetSaveQuit(false); }
+    const std::string before = ReadFile(IniPath());
+    CFG6 cfg;
+    ASSERT_TRUE(cfg.Init());
+    EXPECT_FALSE(cfg.IsNewFile());
+    EXPECT_EQ(cfg.GetModel(), 60);
+    EXPECT_EQ(cfg.GetRomPath(), dir_.path() + "rom/");
+    EXPECT_EQ(cfg.GetSaveFile(), dir_.path() + "tape/_csave.p6t");
+    EXPECT_EQ(cfg.GetPrinterFile(), dir_.path() + "printer.txt");
+    EXPECT_EQ(cfg.GetExtRomFile(), "");
+    EXPECT_EQ(ReadFile(IniPath()), before);
+}
+
+TEST_F(Config, MissingEntriesAreFilledInPlaceAndOthersKept) {
+    const std::string text =
+        "; my notes\n[DISPLAY]\nScrBpp = 24\nUnknownKey = keep me ; mine\n\n[MYSECTION]\nx = 1\n"
+        "[CONFIG]\nModel = 66\n";
+    auto cfg = Open(text);
+    EXPECT_EQ(ReadFile(IniPath()), text);  // filling happens in memory only
+    EXPECT_EQ(cfg->GetScrBpp(), 24);
+    EXPECT_EQ(cfg->GetModel(), 66);
+    ASSERT_TRUE(cfg->Write());
+
+    cIni ini;
+    ASSERT_TRUE(ini.Read(IniPath()));
+    const auto& lines = ini.Lines();
+    auto index_of = [&](cIni::Kind kind, const std::string& name) {
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].kind == kind && lines[i].name == name) return static_cast<int>(i);
+        return -1;
+    };
+    int display = index_of(cIni::Kind::Section, "DISPLAY");
+    int mine = index_of(cIni::Kind::Section, "MYSECTION");
+    int full = index_of(cIni::Kind::Entry, "FullScreen");
+    // The missing DISPLAY entries land at the end of DISPLAY, after the blank line.
+    EXPECT_EQ(index_of(cIni::Kind::Entry, "FrameSkip"), mine - 1);
+    EXPECT_GT(full, index_of(cIni::Kind::Entry, "UnknownKey") + 1);
+    EXPECT_GT(full, display);
+    EXPECT_EQ(lines[full].value, "No");
+    EXPECT_EQ(lines[full].comment, "フルスクリーンモード Yes:有効 No:無効");
+    EXPECT_EQ(lines[0].comment, " my notes");
+    std::string s;
+    EXPECT_TRUE(ini.GetString("DISPLAY", "UnknownKey", s, ""));
+    EXPECT_EQ(s, "keep me");
+    EXPECT_TRUE(ini.GetString("MYSECTION", "x", s, ""));
+    // Missing sections follow the existing ones, in the filling order.
+    EXPECT_LT(index_of(cIni::Kind::Section, "CONFIG"), index_of(cIni::Kind::Section, "SOUND"));
+    EXPECT_LT(index_of(cIni::Kind::Section, "SOUND"), index_of(cIni::Kind::Section, "KEY"));
+    EXPECT_EQ(index_of(cIni::Kind::Entry, "FDD"), index_of(cIni::Kind::Entry, "Model") + 1);
+}
+
+TEST_F(Config, UnreadableFileGivesErrorAndFallbacks) {
+    std::filesystem::create_directory(IniPath());  // exists, but cannot be read
+    CFG6 cfg;
+    EXPECT_FALSE(cfg.Init());
+    EXPECT_EQ(Error::GetError(), Error::ErrIniReadDefaults);
+    EXPECT_FALSE(cfg.IsNewFile());
+    EXPECT_EQ(cfg.GetModel(), 60);
+    EXPECT_EQ(cfg.GetSampleRate(), 44100);
+    EXPECT_EQ(cfg.GetKeyRepeat(), 70);
+    EXPECT_TRUE(cfg.GetUseExtRam());
+    EXPECT_FALSE(cfg.GetSaveQuit());   // fallback differs from the default
+    EXPECT_TRUE(cfg.GetUseSoldier());  // likewise
+    EXPECT_EQ(cfg.GetTapePath(), "");
+    EXPECT_EQ(cfg.GetRomPath(), "/");
+    cfg.SetModel(62);
+    EXPECT_EQ(cfg.GetModel(), 60);
+    EXPECT_FALSE(cfg.Write());
+    EXPECT_EQ(cfg.GetColor(17), (ColorRGB{0x32, 0xEE, 0x0F}));
+}
+
+TEST_F(Config, UncreatableFileGivesError13) {
+    SetApplicationFolder(dir_ / "no/such/folder");
+    CFG6 cfg;
+    EXPECT_FALSE(cfg.Init());
+    EXPECT_EQ(Error::GetError(), Error::ErrIniWrite);
+}
+
+TEST_F(Config, HandEditedValues) {
+    auto cfg = Open("[CONFIG]\nExtRam = on\nTurboTAPE = maybe\nCheckCRC = off\nOverClock = 0x20\nFDD = 010\n"
+                    "[DISPLAY]\nScanLineBr = 0x20\nScrBpp =\n");
+    EXPECT_TRUE(cfg->GetUseExtRam());
+    EXPECT_TRUE(cfg->GetTurboTAPE());  // unrecognised: the fallback Yes
+    EXPECT_FALSE(cfg->GetCheckCRC());
+    EXPECT_EQ(cfg->GetScanLineBr(), 32);
+    EXPECT_EQ(cfg->GetFddNum(), 8);
+    EXPECT_EQ(cfg->GetScrBpp(), 0);
+    cfg->SetSaveQuit(false);
+}
+
+TEST_F(Config, SettersWriteFormatsAndComments) {
+    auto cfg = Open("");
+    cfg->SetModel(2);
+    cfg->SetFrameSkip(3);
+    cfg->SetFullScreen(true);
+    cfg->SetBoostUp(true);
+    ASSERT_TRUE(cfg->Write());
+    cIni ini;
+    ASSERT_TRUE(ini.Read(IniPath()));
+    std::string s;
+    ini.GetString("CONFIG", "Model", s, "");
+    EXPECT_EQ(s, "02");
+    ini.GetString("DISPLAY", "FrameSkip", s, "");
+    EXPECT_EQ(s, "3");
+    ini.GetString("DISPLAY", "FullScreen", s, "");
+    EXPECT_EQ(s, "Yes");
+    EXPECT_EQ(cfg->GetModel(), 2);
+    EXPECT_TRUE(cfg->GetBoostUp());
+    for (const cIni::Line& l : ini.Lines())
+        if (l.kind == cIni::Kind::Entry) {
+            EXPECT_TRUE(l.has_comment) << l.name;
+        }
+    cfg->SetSaveQuit(false);
+}
+
+TEST_F(Config, PathsAreStoredVerbatim) {
+    auto cfg = Open("");
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"/home/u/100%s%d/roms", "/home/u/100%s%d/roms"},
+        {"/data/roms///", "/data/roms"},
+        {"C:\\roms\\", "C:/roms"},
+        {"/a;b/\"q\" ", "/a;b/\"q\" "},
+        {"/日本語/ロム", "/日本語/ロム"},
+        {std::string(1000, 'p'), std::string(1000, 'p')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        cfg->SetTapePath(c.in);
+        cfg->SetRomPath(c.in);
+        cfg->SetTapeFile(c.in);
+        ASSERT_TRUE(cfg->Write());
+        CFG6 again;
+        ASSERT_TRUE(again.Init());
+        EXPECT_EQ(again.GetTapePath(), c.out);
+        EXPECT_EQ(again.GetTapeFile(), c.out);
+        EXPECT_EQ(again.GetRomPath(), c.out + "/");
+        again.SetSaveQuit(false);
+    }
+    cfg->SetExtRomFile("/x/ext/");
+    EXPECT_EQ(cfg->GetExtRomFile(), "/x/ext/");  // the only one that keeps its separator
+    cfg->SetSaveQuit(false);
+}
+
+TEST_F(Config, DiskDrives) {
+    auto cfg = Open("");
+    cfg->SetDiskFile(1, "/d/one.d88");
+    cfg->SetDiskFile(2, "/d/two.d88");
+    ASSERT_TRUE(cfg->Write());
+    const std::string text = ReadFile(IniPath());
+    cfg->SetDiskFile(3, "/d/three.d88");
+    cfg->SetDiskFile(0, "/d/zero.d88");
+    ASSERT_TRUE(cfg->Write());
+    EXPECT_EQ(ReadFile(IniPath()), text);
+    EXPECT_EQ(cfg->GetDiskFile(1), "/d/one.d88");
+    EXPECT_EQ(cfg->GetDiskFile(2), "/d/two.d88");
+    EXPECT_EQ(cfg->GetDiskFile(3), "");
+    cfg->SetSaveQuit(false);
+}
+
+TEST_F(Config, CaptionPerModel) {
+    struct Case {
+        int model;
+        const char* caption;
+    } cases[] = {{60, "HARUNOKI (PC-6001) Ver.1.01"},      {62, "HARUNOKI (PC-6001mk2) Ver.1.01"},
+                 {64, "HARUNOKI (PC-6001mk2SR) Ver.1.01"}, {66, "HARUNOKI (PC-6601) Ver.1.01"},
+                 {68, "HARUNOKI (PC-6601SR) Ver.1.01"},    {61, "HARUNOKI (PC-6001) Ver.1.01"},
+                 {-1, "HARUNOKI (PC-6001) Ver.1.01"}};
+    auto cfg = Open("");
+    for (const Case& c : cases) {
+        cfg->SetModel(c.model);
+        EXPECT_EQ(cfg->GetCaption(), c.caption);
+    }
+    cfg->SetSaveQuit(false);
+}
+
+TEST_F(Config, Colors) {
+    auto cfg = Open("[COLOR]\nCOL010 = 123456\nCOL017 = FF8000\nCOL018 = zz\nCOL019 = 1234567\nCOL020 = 0x00ff00\n");
+    struct Case {
+        int n;
+        ColorRGB c;
+    } cases[] = {
+        {0, {0, 0, 0}},       {8, {0xC0, 0xC0, 0xC0}},   {10, {0, 0xFF, 0}},  // fixed, whatever the file says
+        {16, {0x1E, 0x1E, 0x1E}},                                              // filled default
+        {17, {0xFF, 0x80, 0}}, {18, {0, 0, 0}},          {19, {0x23, 0x45, 0x67}},
+        {20, {0, 0xFF, 0}},   {80, {0xFF, 0xFF, 0xFF}},   {81, {0, 0, 0}},     {-1, {0, 0, 0}},
+        {1000, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        EXPECT_EQ(cfg->GetColor(c.n), c.c);
+    }
+    cfg->SetColor(21, ColorRGB{1, 2, 0xAB});
+    cfg->SetColor(22, nullptr);
+    ASSERT_TRUE(cfg->Write());
+    cIni ini;
+    ASSERT_TRUE(ini.Read(IniPath()));
+    std::string s;
+    ini.GetString("COLOR", "COL021", s, "");
+    EXPECT_EQ(s, "0102AB");
+    ini.GetString("COLOR", "COL022", s, "");
+    EXPECT_EQ(s, "EAE004");
+    for (const cIni::Line& l : ini.Lines())
+        if (l.name == "COL021") {
+            EXPECT_EQ(l.comment, "MODE2 緑");
+        }
+    cfg->SetSaveQuit(false);
+}
+
+TEST_F(Config, KeyMap) {
+    auto cfg = Open("[KEY]\nK_A = k6_space\nk_b = K6_NOSUCH\nK_BACKSPACE = K6_UNKNOWN\n");
+    std::vector<KeyMapEntry> map = cfg->GetKeyMap();
+    ASSERT_EQ(map.size(), 101u);
+    EXPECT_EQ(map.back().host, K_LAST);
+    EXPECT_EQ(map.back().p6, 0);
+    auto defaults = DefaultKeyMap();
+    for (size_t i = 0; i < defaults.size(); ++i) {
+        EXPECT_EQ(map[i].host, defaults[i].host);
+        int expect = defaults[i].p6;
+        if (defaults[i].host == K_A) expect = K6_SPACE;
+        if (defaults[i].host == K_B || defaults[i].host == K_BACKSPACE) expect = K6_UNKNOWN;
+        EXPECT_EQ(map[i].p6, expect) << HostKeyName(map[i].host);
+    }
+
+    std::unique_ptr<CFG6> none = std::make_unique<CFG6>();  // never initialised: no file read
+    for (const KeyMapEntry& e : none->GetKeyMap())
+        EXPECT_EQ(e.p6, 0);
+
+    // The written rows carry the display names; the comment ';' of K_SEMICOLON survives.
+    ASSERT_TRUE(cfg->Write());
+    cIni ini;
+    ASSERT_TRUE(ini.Read(IniPath()));
+    std::string s;
+    EXPECT_TRUE(ini.GetString("KEY", "K_SEMICOLON", s, ""));
+    EXPECT_EQ(s, "K6_SEMICOLON");
+    for (const cIni::Line& l : ini.Lines()) {
+        if (l.name == "K_SEMICOLON") {
+            EXPECT_EQ(l.comment, ";");
+        }
+        if (l.name == "K_YEN") {
+            EXPECT_EQ(l.comment, "\\");
+        }
+    }
+    cfg->SetSaveQuit(false);
+}
+
+TEST_F(Config, DestructorWritesOnlyWithSaveQuit) {
+    {
+        auto cfg = Open("[CHECK]\nSaveQuit = Yes\n");
+        cfg->SetFrameSkip(5);
+    }
+    {
+        CFG6 cfg;
+        ASSERT_TRUE(cfg.Init());
+        EXPECT_EQ(cfg.GetFrameSkip(), 5);
+        cfg.SetSaveQuit(false);
+        ASSERT_TRUE(cfg.Write());
+    }
+    {
+        CFG6 cfg;
+        ASSERT_TRUE(cfg.Init());
+        cfg.SetFrameSkip(7);
+    }
+    CFG6 cfg;
+    ASSERT_TRUE(cfg.Init());
+    EXPECT_EQ(cfg.GetFrameSkip(), 5);
+    EXPECT_FALSE(cfg.GetSaveQuit());
+}
+
+TEST_F(Config, RuntimeValuesAreNotStored) {
+    auto cfg = Open("");
+    EXPECT_FALSE(cfg->IsMonitorMode());
+    EXPECT_EQ(cfg->GetDokoFile(), "");
+    cfg->SetMonitorMode(true);
+    cfg->SetDokoFile("/s/state.dds");
+    ASSERT_TRUE(cfg->Init());  // the runtime values live as long as the store
+    EXPECT_TRUE(cfg->IsMonitorMode());
+    EXPECT_EQ(cfg->GetDokoFile(), "/s/state.dds");
+    ASSERT_TRUE(cfg->Write());
+    EXPECT_EQ(ReadFile(IniPath()).find("state.dds"), std::string::npos);
+    cfg->SetSaveQuit(false);
+}
+
+TEST_F(Config, DokoGlobalSection) {
+    auto cfg = Open("[CONFIG]\nModel = 64\n");
+    const std::string state = dir_ / "s.dds";
+    WriteFile(state, "; === TANPOPO どこでもSAVEファイル ===\n\n");
+    cIni save;
+    ASSERT_TRUE(save.Read(state));
+    ASSERT_TRUE(cfg->DokoSave(save));
+    EXPECT_EQ(save.ToText(), "; === TANPOPO どこでもSAVEファイル ===\n\n[GLOBAL]\nVersion\t\t\t= 1.01\nP6Model\t\t\t= 64\n");
+
+    struct Case {
+        std::string text;
+        bool ok;
+        int model;
+    } cases[] = {
+        {"[GLOBAL]\nVersion = 1.01\nP6Model = 62\n", true, 62},
+        {"[GLOBAL]\nVersion = 1.01   \nP6Model = 66\n", true, 66},
+        {"[GLOBAL]\nVersion = 1.00\nP6Model = 62\n", false, 64},
+        {"[GLOBAL]\nVersion = 1.011\nP6Model = 62\n", false, 64},
+        {"[GLOBAL]\nP6Model = 62\n", false, 64},
+        {"[GLOBAL]\nVersion = 1.01\n", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        cfg->SetModel(64);
+        Error::SetError(Error::ErrDokoLoad);
+        WriteFile(state, c.text);
+        cIni load;
+        ASSERT_TRUE(load.Read(state));
+        EXPECT_EQ(cfg->DokoLoad(load), c.ok);
+        EXPECT_EQ(Error::GetError(), c.ok ? Error::ErrDokoLoad : Error::ErrDokoVersion);
+        EXPECT_EQ(cfg->GetModel(), c.model);
+    }
+    cfg->SetSaveQuit(false);
+}
+
+}  // namespace
