@@ -133,8 +133,8 @@ public:
     P6DEVICE(const P6DEVICE&) = delete;
     P6DEVICE& operator=(const P6DEVICE&) = delete;
 
-    // id: the event's identifier; clock: its remaining count (0 or negative: clocks overdue).
-    virtual void EventCallback(int id, int clock);
+    // id: the event's identifier; remaining: its remaining count (0 or negative: clocks overdue).
+    virtual void EventCallback(int id, int remaining);
 
     VM6* GetVM() const { return vm; }
     DeviceID GetDevID() const { return DevID; }

@@ -25,7 +25,7 @@ public:
     ~INT6() override;
 
     // EID_TIMER: raises the timer request.
-    void EventCallback(int id, int clock) override;
+    void EventCallback(int id, int remaining) override;
     // Whether a timer request may be delivered (INT62: both enables).
     virtual bool IsTimerIntrEnable() const { return TimerIntrEnable; }
     // Reset values; (re)starts the timer with the period of the reset count.

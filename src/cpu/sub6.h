@@ -58,7 +58,7 @@ public:
 
     // Clears the state and (re)starts the 300 us poll.
     void Reset();
-    void EventCallback(int id, int clock) override;
+    void EventCallback(int id, int remaining) override;
 
     // The 8255 has a byte from the main CPU in its output buffer.
     void OnDataFromMain();

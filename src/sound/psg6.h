@@ -45,7 +45,7 @@ public:
     // Keeps every note's pitch and phase at the new rate.
     bool SetSampleRate(int rate, int n) override;
 
-    void EventCallback(int id, int clock) override;
+    void EventCallback(int id, int remaining) override;
     const PortDescriptor* GetDescriptor() const override { return &descriptor; }
 
     // Ports: A0 register select, A1 data write, A2 data read, A3 ignored.

@@ -30,7 +30,7 @@ public:
     VDG6(VM6* vm, DeviceID id, const MEM6* mem, int line_length, int display_length);
     ~VDG6() override;
 
-    void EventCallback(int id, int clock) override;
+    void EventCallback(int id, int remaining) override;
 
     // Adds the three repeating events to the machine's scheduler and creates the surface;
     // false when either fails.

@@ -24,9 +24,9 @@ struct Firing {
 class EventDev : public P6DEVICE {
 public:
     EventDev() : P6DEVICE(nullptr, MakeDeviceID("TEST")) {}
-    void EventCallback(int id, int clock) override {
-        fired.push_back({id, clock});
-        if (hook) hook(id, clock);
+    void EventCallback(int id, int remaining) override {
+        fired.push_back({id, remaining});
+        if (hook) hook(id, remaining);
     }
     std::vector<Firing> fired;
     std::function<void(int, int)> hook;
