@@ -10,6 +10,7 @@
 #include <string>
 
 #include "emulation/el6.h"
+#include "emulation/errorreport.h"
 #include "base/pathutil.h"
 #include "host/host.h"
 #include "host/qthost.h"
@@ -19,12 +20,6 @@
 #include "video/jfont.h"
 
 namespace {
-
-// Shows the current error's text and clears it.
-void ReportError(int type) {
-    ShowMessage(Error::GetErrorText(), "Error", type);
-    Error::SetError(Error::ErrNone);
-}
 
 std::string FontPath(const char* name) { return GetApplicationFolder() + "font/" + name; }
 
@@ -84,12 +79,12 @@ void RunRestartLoop(CFG6& cfg, QtHost& host) {
             restart_mode = 1;
             continue;
         }
-        if (Error::GetError() != Error::ErrNone) ReportError(MsgIconWarning);
+        if (Error::GetError() != Error::ErrNone) ReportError(host, MsgIconWarning);
 
         auto el = std::make_unique<EL6>(&host);
         if (!InitLayer(*el, cfg, diagnostic_folder)) {
             if (Error::GetError() != Error::ErrRomCrc) {
-                ReportError(MsgIconCritical);
+                ReportError(host, MsgIconCritical);
                 return;
             }
             Error::SetError(Error::ErrNone);
@@ -120,7 +115,7 @@ void RunRestartLoop(CFG6& cfg, QtHost& host) {
         case 1:
             if (!cfg.Init()) {
                 Error::SetError(Error::ErrIniReadDefaults);
-                ReportError(MsgIconWarning);
+                ReportError(host, MsgIconWarning);
             }
             restart_mode = 1;
             break;
@@ -149,39 +144,39 @@ int main(int argc, char* argv[]) {
 
     QCoreApplication::addLibraryPath(QDir::toNativeSeparators(QString::fromStdString(GetApplicationFolder() + "plugins")));
 
+    // Errors from before the window exists go through the same host as the later ones.
+    QtHost host;
+
     if (!AcquireSingleInstance()) return 0;
     if (!CreateWorkFolders()) return 0;
 
     if (!HostInit()) {
         Error::SetError(Error::ErrInit);
-        ReportError(MsgIconCritical);
+        ReportError(host, MsgIconCritical);
         HostCleanup();
         return 0;
     }
 
     if (!EnsureFontFiles()) {
         Error::SetError(Error::ErrFontCreate);
-        ReportError(MsgIconWarning);
+        ReportError(host, MsgIconWarning);
     }
     if (!JFont::OpenFont(FontPath("fontz12.png"), FontPath("fonth12.png"))) {
         Error::SetError(Error::ErrFontLoad);
-        ReportError(MsgIconCritical);
+        ReportError(host, MsgIconCritical);
     }
 
     if (!cfg.Init()) {
         if (Error::GetError() == Error::ErrIniReadDefaults) {
-            ReportError(MsgIconWarning);
+            ReportError(host, MsgIconWarning);
         } else {
-            ReportError(MsgIconCritical);
+            ReportError(host, MsgIconCritical);
             HostCleanup();
             return 0;
         }
     }
 
-    {
-        QtHost host;
-        RunRestartLoop(cfg, host);
-    }
+    RunRestartLoop(cfg, host);
 
     HostCleanup();
     return 1;

@@ -12,6 +12,7 @@
 #include "config/config.h"
 #include "base/error.h"
 #include "video/colortable.h"
+#include "emulation/errorreport.h"
 #include "emulation/scr6.h"
 #include "cpu/sub6.h"
 #include "peripherals/joy6.h"
@@ -319,12 +320,6 @@ bool EL6::HandleFunctionKey(int key, bool alt, bool) {
     }
 }
 
-void EL6::ReportError() {
-    if (Error::GetError() == Error::ErrNone) return;
-    host_->ShowMessage(Error::GetErrorText(), "Error", MsgIconCritical);
-    Error::SetError(Error::ErrNone);
-}
-
 int EL6::RunEventLoop() {
     HostEvent event;
     for (;;) {
@@ -376,6 +371,6 @@ int EL6::RunEventLoop() {
         default:
             break;
         }
-        ReportError();
+        if (Error::GetError() != Error::ErrNone) ReportError(*host_, MsgIconCritical);
     }
 }

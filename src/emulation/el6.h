@@ -81,7 +81,6 @@ private:
     void BuildPalette();
     int FrameSkip() const;
     int ScanLineBrightness() const;
-    void ReportError();
     static uint32_t FpsTimerCallback(uint32_t interval, void* user);
     static void AudioCallback(void* user, int16_t* stream, int length_bytes);
     // Hands the next auto-typed character to the sub-CPU; one that it cannot take yet is

@@ -1,0 +1,9 @@
+#include "emulation/errorreport.h"
+
+#include "base/error.h"
+#include "core/hostif.h"
+
+void ReportError(IHost& host, int icon) {
+    host.ShowMessage(Error::GetErrorText(), "Error", icon);
+    Error::SetError(Error::ErrNone);
+}

@@ -1,0 +1,8 @@
+// How the program tells the user about the current error code.
+#pragma once
+
+class IHost;
+
+// Shows the current error's message in a message box titled "Error" with the given icon
+// type (MsgType), then clears the error.
+void ReportError(IHost& host, int icon);
