@@ -133,25 +133,13 @@ void EL6::Run(void*) {
 }
 
 void EL6::RunBreakpointLoop() {
-    cSche* sche = vm_->sche;
-    BreakPoints* bp = vm_->bp;
     while (!IsCancelRequested()) {
-        ApplyPendingActions();
-        int clocks = vm_->Exec();
-        sche->Update(clocks);
-        sch_->CountClocks(clocks);
-        if (sche->IsVSYNC()) {
-            vm_->key->ScanMatrix();
-            FeedSound(0);
-            if (sch_->TakeTick()) DrawFrame();
-            TypeNextCharacter();
-            FrameWait();
-        }
-        const WORD pc = vm_->cpu->GetPC();
-        if (bp->Check(BreakPoints::BP_PC, pc, 0, 0) || bp->IsRequested()) {
+        const FrameResult frame = EmulateFrame<true>(FramePicture::OnTick);
+        if (frame.completed) FrameWait();
+        if (frame.break_hit) {
             RequestCancel();
-            bp->ClearRequest();
-            host_->PushEvent(EventDebugBreak, pc);
+            vm_->bp->ClearRequest();
+            host_->PushEvent(EventDebugBreak, frame.break_pc);
         }
     }
 }
@@ -163,33 +151,80 @@ void EL6::RunMonitorLoop() {
     }
 }
 
-int EL6::RunToVsync() {
-    int total = 0;
-    cSche* sche = vm_->sche;
-    while (!sche->IsVSYNC()) {
-        int clocks = vm_->Exec();
-        sche->Update(clocks);
-        total += clocks;
-    }
-    sch_->CountClocks(total);
-    return total;
-}
-
 void EL6::RunMainLoop() {
     while (!IsCancelRequested()) {
-        EmulateFrame();
+        EmulateFrame<false>(FramePicture::OnTick);
         FrameWait();
     }
 }
 
-int EL6::EmulateFrame() {
+template <bool kCheckBreaks>
+EL6::FrameResult EL6::EmulateFrame(FramePicture picture) {
     ApplyPendingActions();
-    vm_->key->ScanMatrix();
-    int clocks = RunToVsync();
+    // The keys of a frame that a breakpoint cut short were scanned when it began.
+    if (!frame_cut_short_) vm_->key->ScanMatrix();
+    FrameResult frame;
+    ExecuteToVsync<kCheckBreaks>(frame);
+    frame_cut_short_ = !vm_->sche->IsVSYNC();
+    if (frame_cut_short_) return frame;
+    frame.completed = true;
     FeedSound(0);
-    if (sch_->TakeTick()) DrawFrame();
+    switch (picture) {
+    case FramePicture::OnTick:
+        if (sch_->TakeTick()) DrawFrame();
+        break;
+    case FramePicture::Draw:
+        DrawFrame();
+        break;
+    case FramePicture::RenderOnly:
+        vm_->vdg->RenderFrame();
+        frames_drawn_.fetch_add(1);
+        break;
+    }
     TypeNextCharacter();
+    return frame;
+}
+
+// The checks are resolved at compile time: the run loop's instruction loop has none.
+template <bool kCheckBreaks>
+void EL6::ExecuteToVsync(FrameResult& frame) {
+    cSche* sche = vm_->sche;
+    [[maybe_unused]] BreakPoints* bp = vm_->bp;
+    int total = 0;
+    while (!sche->IsVSYNC()) {
+        const int clocks = vm_->Exec();
+        sche->Update(clocks);
+        total += clocks;
+        if constexpr (kCheckBreaks) {
+            const WORD pc = vm_->cpu->GetPC();
+            if (bp->Check(BreakPoints::BP_PC, pc, 0, 0) || bp->IsRequested()) {
+                frame.break_hit = true;
+                frame.break_pc = pc;
+                break;
+            }
+        }
+    }
+    sch_->CountClocks(total);
+    frame.clocks = total;
+}
+
+int EL6::RunToVsync() {
+    FrameResult frame;
+    ExecuteToVsync<false>(frame);
+    return frame.clocks;
+}
+
+int EL6::RunFrame(bool present) {
+    const int clocks = EmulateFrame<false>(present ? FramePicture::Draw : FramePicture::RenderOnly).clocks;
+    vm_->sche->ResetVSYNC();
     return clocks;
+}
+
+EL6::FrameResult EL6::RunFrameWithBreaks(bool present) {
+    const FrameResult frame = EmulateFrame<true>(present ? FramePicture::Draw : FramePicture::RenderOnly);
+    if (frame.break_hit) vm_->bp->ClearRequest();
+    vm_->sche->ResetVSYNC();
+    return frame;
 }
 
 void EL6::TypeNextCharacter() {
@@ -210,22 +245,6 @@ bool EL6::StartAutoTypeFile(const std::string& path) {
     bool ok = autotype_.StartAutoTypeFile(path);
     if (vm_) vm_->key->SetBlockPresses(autotype_.IsActive());
     return ok;
-}
-
-int EL6::RunFrame(bool present) {
-    ApplyPendingActions();
-    vm_->key->ScanMatrix();
-    int clocks = RunToVsync();
-    FeedSound(0);
-    if (present) {
-        DrawFrame();
-    } else {
-        vm_->vdg->RenderFrame();
-        frames_drawn_.fetch_add(1);
-    }
-    TypeNextCharacter();
-    vm_->sche->ResetVSYNC();
-    return clocks;
 }
 
 void EL6::FrameWait() {

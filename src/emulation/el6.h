@@ -36,10 +36,22 @@ public:
     // True when the key was consumed.
     bool HandleFunctionKey(int key, bool alt, bool meta);
 
+    // What one call of the frame routine did.
+    struct FrameResult {
+        int clocks = 0;          // executed in this call
+        bool completed = false;  // VSYNC came: the frame's sound, picture and auto-typing are done
+        bool break_hit = false;  // a breakpoint fired after the last instruction
+        uint16_t break_pc = 0;   // the program counter then
+    };
+
     // One emulated frame without waiting for the timing thread, for headless runs while the
     // layer is not started: the video device renders every frame; with present the screen
     // output also converts and presents it. Returns the clocks executed.
     int RunFrame(bool present);
+    // RunFrame with the breakpoint loop's checks after every instruction: a PC breakpoint or
+    // a break request ends the call after the instruction that fired it (the request is then
+    // cleared), and the next call goes on with the rest of that frame.
+    FrameResult RunFrameWithBreaks(bool present);
 
     bool DrawFrame();
     void FeedSound(int samples, cRing* capture = nullptr);
@@ -68,11 +80,19 @@ protected:
     void Run(void* arg) override;
 
 private:
+    // What a frame does with its picture: draw when the timing thread has ticked (the loops),
+    // draw every frame, or only let the video device render it.
+    enum class FramePicture { OnTick, Draw, RenderOnly };
+
     void RunMonitorLoop();
     void RunBreakpointLoop();
     void RunMainLoop();
-    // One pass of the run loop up to the frame wait; the clocks executed.
-    int EmulateFrame();
+    // One frame up to the frame wait: scan keys, run to VSYNC, sound, picture, auto-typing.
+    // With kCheckBreaks a breakpoint ends it early; the next call resumes that frame.
+    template <bool kCheckBreaks>
+    FrameResult EmulateFrame(FramePicture picture);
+    template <bool kCheckBreaks>
+    void ExecuteToVsync(FrameResult& frame);
     void FrameWait();
     // Actions asked for by the main thread while the machine runs; applied between frames.
     void ApplyPendingActions();
@@ -101,6 +121,7 @@ private:
     std::array<PaletteEntry, 256> palette_{};
     std::atomic<int> frames_drawn_{0};
     int skip_counter_ = 0;
+    bool frame_cut_short_ = false;  // a breakpoint stopped the current frame before VSYNC
 
     std::atomic<bool> reset_requested_{false};
     std::atomic<bool> snapshot_requested_{false};
