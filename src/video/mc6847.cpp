@@ -1,7 +1,9 @@
 #include "video/mc6847.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
 
 namespace {
 // N60 screen: 256 x 192 at (52, 19); N66 screen: 320 x 200 at (20, 15).
@@ -21,6 +23,13 @@ const BYTE cMC6847core::Artifact[64][2] = {
 };
 
 namespace {
+
+// Slots 1, 2 and 4-7 of the artifact rows 2..9 of COL_CG; slots 0 and 3 are the model's mono
+// colours.
+constexpr BYTE kArtifactColours[8][6] = {
+    {41, 42, 45, 46, 47, 48}, {53, 54, 57, 58, 59, 60}, {42, 41, 47, 48, 45, 46}, {54, 53, 59, 60, 57, 58},
+    {43, 44, 49, 50, 51, 52}, {55, 56, 61, 62, 63, 64}, {44, 43, 51, 52, 49, 50}, {56, 55, 63, 64, 61, 62},
+};
 
 // Byte n of DotMask[b] is FFH when bit 7 - n of b is set (dot n of the pattern, low byte first).
 struct DotMaskTable {
@@ -114,6 +123,23 @@ void cMC6847core::SetLatches(BYTE a) {
     AT_GM = GmOf(a);
     AT_CSS = (a >> 1) & 1;
     AT_INV = a & 1;
+}
+
+void cMC6847core::SetN60Colours(const N60Colours& c) {
+    std::copy(std::begin(c.text), std::end(c.text), COL_AN);
+    std::copy(std::begin(c.semigraphics), std::end(c.semigraphics), COL_SG);
+    std::copy(std::begin(c.mono), std::end(c.mono), COL_MONO);
+    for (int css = 0; css < 2; ++css) std::copy(std::begin(c.four_colour[css]), std::end(c.four_colour[css]), COL_CG[css]);
+    for (int r = 0; r < 8; ++r) {
+        const int css = r & 1;
+        const BYTE* const a = kArtifactColours[r];
+        BYTE* const row = COL_CG[2 + r];
+        row[0] = c.mono[css * 2];
+        row[1] = a[0];
+        row[2] = a[1];
+        row[3] = c.mono[css * 2 + 1];
+        std::copy(a + 2, a + 6, row + 4);
+    }
 }
 
 void cMC6847core::FrameCache::NewFrame() {

@@ -121,6 +121,16 @@ protected:
     BYTE COL_SG[9] = {};      // semigraphics: 8 colours, [8] background
     BYTE COL_CG[10][8] = {};  // rows 0/1 four-colour sets, 2..9 artifact rows
     BYTE COL_MONO[4] = {};    // two-colour graphics: [CSS*2 + bit]
+    // What a model chooses of those tables. An artifact row (2 * Mode4Color + CSS) is the
+    // background and foreground of its CSS (slots 0 and 3) around artifact colours that are
+    // the same on every model.
+    struct N60Colours {
+        BYTE text[5];
+        BYTE semigraphics[9];
+        BYTE four_colour[2][4];
+        BYTE mono[4];
+    };
+    void SetN60Colours(const N60Colours& c);
     // (left slot, right slot) of the artifact rows for a 6-dot window.
     static const BYTE Artifact[64][2];
     // The two dots of every 6-bit artifact window in the frame's artifact colours, for each
