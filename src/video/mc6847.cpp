@@ -1,7 +1,9 @@
 #include "video/mc6847.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
 
 namespace {
 // N60 screen: 256 x 192 at (52, 19); N66 screen: 320 x 200 at (20, 15).
@@ -21,6 +23,13 @@ const BYTE cMC6847core::Artifact[64][2] = {
 };
 
 namespace {
+
+// Slots 1, 2 and 4-7 of the artifact rows 2..9 of COL_CG; slots 0 and 3 are the model's mono
+// colours.
+constexpr BYTE kArtifactColours[8][6] = {
+    {41, 42, 45, 46, 47, 48}, {53, 54, 57, 58, 59, 60}, {42, 41, 47, 48, 45, 46}, {54, 53, 59, 60, 57, 58},
+    {43, 44, 49, 50, 51, 52}, {55, 56, 61, 62, 63, 64}, {44, 43, 51, 52, 49, 50}, {56, 55, 63, 64, 61, 62},
+};
 
 // Byte n of DotMask[b] is FFH when bit 7 - n of b is set (dot n of the pattern, low byte first).
 struct DotMaskTable {
@@ -116,6 +125,23 @@ void cMC6847core::SetLatches(BYTE a) {
     AT_INV = a & 1;
 }
 
+void cMC6847core::SetN60Colours(const N60Colours& c) {
+    std::copy(std::begin(c.text), std::end(c.text), COL_AN);
+    std::copy(std::begin(c.semigraphics), std::end(c.semigraphics), COL_SG);
+    std::copy(std::begin(c.mono), std::end(c.mono), COL_MONO);
+    for (int css = 0; css < 2; ++css) std::copy(std::begin(c.four_colour[css]), std::end(c.four_colour[css]), COL_CG[css]);
+    for (int r = 0; r < 8; ++r) {
+        const int css = r & 1;
+        const BYTE* const a = kArtifactColours[r];
+        BYTE* const row = COL_CG[2 + r];
+        row[0] = c.mono[css * 2];
+        row[1] = a[0];
+        row[2] = a[1];
+        row[3] = c.mono[css * 2 + 1];
+        std::copy(a + 2, a + 6, row + 4);
+    }
+}
+
 void cMC6847core::FrameCache::NewFrame() {
     row_ = -1;
     for (Font& f : fonts_) std::memset(f.valid, 0, sizeof f.valid);
@@ -176,6 +202,88 @@ BYTE cMC6847core::RandomByte() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The N60 screen of both renderers. The model supplies:
+//   kN60AttrColumns        the attribute bytes a row fetches
+//   BorderColor()          the border for the latches as they are
+//   graphics_row_          the attribute of a row whose attributes are all one graphics
+//                          byte, else -1
+//   text_row_              the row worked out once, valid when it has no graphics byte
+//   PlanColumn(i, a, c)    column i of text_row_, from its attribute and display byte
+//   DrawTextRow(p)         a line of a row of text and semigraphics only (text_row_.valid)
+//   DrawGraphicsRow(p, a)  a line of a row whose attributes are all the graphics byte a
+//   DrawLine(p, end)       any line, byte by byte
+//   kGraphicsLineCounter   graphics rows of GraphicsRowLines(mode) lines, counted in RowCntG;
+//                          without it every graphics line is a row
+
+template <class Model>
+void cMC6847core::RenderN60Screen(Model& m) {
+    if (ArtifactMode() != 0) PrepareArtifact();
+    FillRows(0, kN60Top, m.BorderColor());
+    BYTE* const pixels = BufferAddress();
+    const long pitch = BufferPitch();
+    for (int y = 0; y < kN60Lines; ++y) RenderN60Line(m, pixels + (y + kN60Top) * pitch);
+    FillRows(kN60Top + kN60Lines, ScreenHeight - kN60Top - kN60Lines, m.BorderColor());
+}
+
+template <class Model>
+void cMC6847core::PlanN60Row(Model& m) {
+    const BYTE* const attr = cache_.attr;
+    const BYTE* const data = cache_.data;
+    m.graphics_row_ = (attr[0] & 0x80) ? attr[0] : -1;
+    for (int i = 1; i < Model::kN60AttrColumns && m.graphics_row_ >= 0; ++i)
+        if (attr[i] != attr[0]) m.graphics_row_ = -1;
+    m.text_row_.valid = false;
+    for (int i = 0; i < 32; ++i) {
+        if (attr[i] & 0x80) return;
+        m.PlanColumn(i, attr[i], data[i]);
+    }
+    m.text_row_.valid = true;
+}
+
+template <class Model>
+void cMC6847core::RenderN60Line(Model& m, BYTE* row) {
+    BYTE line[LineBufferSize];
+    BYTE* p = line;
+    std::memset(p, m.BorderColor(), kN60Left);
+    p += kN60Left;
+
+    const bool disp = CrtDisp;
+    FrameCache& cache = Cache();
+    if (disp && cache.BeginRow(Model::kN60AttrColumns, 32)) PlanN60Row(m);
+    N60LineEnd end;
+    if (disp && m.text_row_.valid) {
+        p = m.DrawTextRow(p);
+        end = {cache.attr[31], false, 0};
+    } else if (disp && m.graphics_row_ >= 0) {
+        const BYTE at = static_cast<BYTE>(m.graphics_row_);
+        p = m.DrawGraphicsRow(p, at);
+        end = {at, true, GmOf(at)};
+    } else {
+        p = m.DrawLine(p, end);
+    }
+    SetLatches(end.at);
+
+    if (!end.graphics) {
+        if (++RowCntA > 11) {
+            RowCntA = 0;
+            ++VAddr;
+        }
+        if constexpr (Model::kGraphicsLineCounter) RowCntG = 0;
+    } else {
+        bool row_done = true;
+        if constexpr (Model::kGraphicsLineCounter) {
+            row_done = ++RowCntG >= Model::GraphicsRowLines(end.mode);
+            if (row_done) RowCntG = 0;
+        }
+        if (row_done) ++VAddr;
+        RowCntA = 0;
+    }
+    HAddr = 0;
+    std::memset(p, m.BorderColor(), kN60Left);
+    std::memcpy(row, line, ScreenWidth);
+}
+
+// ---------------------------------------------------------------------------------------------
 // PC-6001
 
 BYTE cMC6847_1::BorderColor() const {
@@ -189,67 +297,18 @@ void cMC6847_1::RenderFrame() {
     VAddr = HAddr = 0;
     RowCntA = RowCntG = 0;
     Cache().NewFrame();  // memory may have changed since the last frame
-    if (ArtifactMode() != 0) PrepareArtifact();
-    FillRows(0, kN60Top, BorderColor());
-    BYTE* const pixels = BufferAddress();
-    const long pitch = BufferPitch();
-    for (int y = 0; y < kN60Lines; ++y) RenderLine(pixels + (y + kN60Top) * pitch);
-    FillRows(kN60Top + kN60Lines, ScreenHeight - kN60Top - kN60Lines, BorderColor());
+    RenderN60Screen(*this);
 }
 
-void cMC6847_1::RenderLine(BYTE* row) {
-    BYTE line[LineBufferSize];
-    BYTE* p = line;
-    std::memset(p, BorderColor(), kN60Left);
-    p += kN60Left;
-
-    const bool disp = CrtDisp;
-    FrameCache& cache = Cache();
-    // The look-ahead of the last byte reads attribute 32.
-    if (disp && cache.BeginRow(33, 32)) PlanRow();
-    BYTE at;          // the latches at the end of the line
-    bool graphics;    // a graphics byte was seen on the line
-    BYTE mode = 0;    // the mode latched at byte 2, for the lines per row of a graphics line
-    if (disp && text_row_.valid) {
-        p = DrawTextRow(p);
-        at = cache.attr[31];
-        graphics = false;
-    } else if (disp && graphics_row_ >= 0) {
-        at = static_cast<BYTE>(graphics_row_);
-        p = DrawGraphicsRow(p, at);
-        graphics = true;
-        mode = GmOf(at);
-    } else {
-        p = DrawLine(p, at, graphics, mode);
-    }
-    SetLatches(at);
-
-    if (!graphics) {
-        if (++RowCntA > 11) {
-            RowCntA = 0;
-            ++VAddr;
-        }
-        RowCntG = 0;
-    } else {
-        int lines = 1;  // 3, 6, 7: one line per row
-        if (mode == 0 || mode == 1 || mode == 4)
-            lines = 3;
-        else if (mode == 2 || mode == 5)
-            lines = 2;
-        if (++RowCntG >= lines) {
-            RowCntG = 0;
-            ++VAddr;
-        }
-        RowCntA = 0;
-    }
-    HAddr = 0;
-    std::memset(p, BorderColor(), kN60Left);
-    std::memcpy(row, line, ScreenWidth);
+int cMC6847_1::GraphicsRowLines(BYTE mode) {
+    if (mode == 0 || mode == 1 || mode == 4) return 3;
+    if (mode == 2 || mode == 5) return 2;
+    return 1;  // 3, 6, 7
 }
 
 // Any line: the attribute of every byte is latched as it is drawn, and once a graphics byte
 // was seen the mode of the following byte takes over.
-BYTE* cMC6847_1::DrawLine(BYTE* p, BYTE& at, bool& graphics, BYTE& mode) {
+BYTE* cMC6847_1::DrawLine(BYTE* p, N60LineEnd& end) {
     FrameCache& cache = Cache();
     const BYTE* const attr = cache.attr;
     const BYTE* const data = cache.data;
@@ -259,9 +318,9 @@ BYTE* cMC6847_1::DrawLine(BYTE* p, BYTE& at, bool& graphics, BYTE& mode) {
     const BYTE* const col_sg = COL_SG;
     const bool artifact = ArtifactMode() != 0;
 
-    at = LatchedAttr();
-    graphics = false;
-    mode = 0;
+    BYTE at = LatchedAttr();
+    bool graphics = false;
+    BYTE mode = 0;  // for the lines per row of a graphics line
     BYTE prev = 0, cur = 0xFF, next = 0;
     int h = 0;  // HAddr: one per byte, whatever the byte's width
     for (int i = 0; i <= 31;) {
@@ -323,6 +382,7 @@ BYTE* cMC6847_1::DrawLine(BYTE* p, BYTE& at, bool& graphics, BYTE& mode) {
             i += (gm == 0 || (gm >= 4 && gm <= 6)) ? 2 : 1;
         }
     }
+    end = {at, graphics, mode};
     return p;
 }
 
@@ -377,29 +437,17 @@ BYTE* cMC6847_1::DrawGraphicsRow(BYTE* p, BYTE a) {
     }
 }
 
-void cMC6847_1::PlanRow() {
-    const BYTE* const attr = Cache().attr;
-    const BYTE* const data = Cache().data;
+void cMC6847_1::PlanColumn(int i, BYTE a, BYTE c) {
     TextRow& t = text_row_;
-    t.valid = false;
-    graphics_row_ = (attr[0] & 0x80) ? attr[0] : -1;
-    for (int i = 1; i <= 32 && graphics_row_ >= 0; ++i)
-        if (attr[i] != attr[0]) graphics_row_ = -1;
-    for (int i = 0; i < 32; ++i) {
-        const BYTE a = attr[i], c = data[i];
-        if (a & 0x80) return;
-        if (!(a & 0x40)) {
-            SetColors(t.colors[i], COL_AN[a & 3], COL_AN[(a & 3) ^ 1]);  // CSS * 2 + INV
-            t.kind[i] = (a & 0x20) ? TextRow::kFont1 : TextRow::kFont0;
-            t.index[i] = static_cast<WORD>((a & 0x20) ? c * 16 : (c & 0x3F) * 16);
-        } else {
-            SetColors(t.colors[i], (a & 0x20) ? COL_SG[(c >> 6) | ((a >> 1) & 1) * 4] : COL_SG[(c >> 4) & 7],
-                      COL_SG[8]);
-            t.kind[i] = (a & 0x20) ? TextRow::kSemi6 : TextRow::kSemi4;
-            t.index[i] = c;
-        }
+    if (!(a & 0x40)) {
+        SetColors(t.colors[i], COL_AN[a & 3], COL_AN[(a & 3) ^ 1]);  // CSS * 2 + INV
+        t.kind[i] = (a & 0x20) ? TextRow::kFont1 : TextRow::kFont0;
+        t.index[i] = static_cast<WORD>((a & 0x20) ? c * 16 : (c & 0x3F) * 16);
+    } else {
+        SetColors(t.colors[i], (a & 0x20) ? COL_SG[(c >> 6) | ((a >> 1) & 1) * 4] : COL_SG[(c >> 4) & 7], COL_SG[8]);
+        t.kind[i] = (a & 0x20) ? TextRow::kSemi6 : TextRow::kSemi4;
+        t.index[i] = c;
     }
-    t.valid = true;
 }
 
 BYTE* cMC6847_1::DrawTextRow(BYTE* p) {
@@ -454,13 +502,8 @@ void cMC6847_2::RenderFrame() {
     VAddr = HAddr = 0;
     RowCntA = 0;
     Cache().NewFrame();  // memory may have changed since the last frame
-    if (N60Win && ArtifactMode() != 0) PrepareArtifact();
-    BYTE* const pixels = BufferAddress();
-    const long pitch = BufferPitch();
     if (N60Win) {
-        FillRows(0, kN60Top, BorderColor());
-        for (int y = 0; y < kN60Lines; ++y) RenderLineN60(pixels + (y + kN60Top) * pitch);
-        FillRows(kN60Top + kN60Lines, ScreenHeight - kN60Top - kN60Lines, BorderColor());
+        RenderN60Screen(*this);
     } else {
         if (!Mk2CharMode && Mk2GraphMode) {
             const BYTE* const cg2 = COL_CG2[Css3 & 1];
@@ -472,66 +515,37 @@ void cMC6847_2::RenderFrame() {
                 }
         }
         FillRows(0, kN66Top, BorderColor());
+        BYTE* const pixels = BufferAddress();
+        const long pitch = BufferPitch();
         for (int y = 0; y < kN66Lines; ++y) RenderLineN66(pixels + (y + kN66Top) * pitch);
         FillRows(kN66Top + kN66Lines, ScreenHeight - kN66Top - kN66Lines, BorderColor());
     }
 }
 
-void cMC6847_2::RenderLineN60(BYTE* row) {
-    BYTE line[LineBufferSize];
-    BYTE* p = line;
-    std::memset(p, BorderColor(), kN60Left);
-    p += kN60Left;
-
-    const bool disp = CrtDisp;
+BYTE* cMC6847_2::DrawTextRow(BYTE* p) {
+    const TextRow& t = text_row_;
     FrameCache& cache = Cache();
-    if (disp && cache.BeginRow(32, 32)) PlanRow();
-    BYTE at;        // the latches at the end of the line
-    bool graphics;  // a graphics byte was seen on the line
-    if (disp && text_row_.valid) {
-        const TextRow& t = text_row_;
-        const int rowcnt = RowCntA;
-        for (int i = 0; i < 32; ++i, p += 8)
-            Dots8(p, Glyph1(cache, static_cast<WORD>(t.index[i] + rowcnt)), t.colors[i]);
-        at = cache.attr[31];
-        graphics = false;
-    } else if (disp && graphics_row_ >= 0) {
-        // One graphics attribute for the whole row: each byte is just drawn.
-        at = static_cast<BYTE>(graphics_row_);
-        const int css = (at >> 1) & 1;
-        if (GmOf(at) < 4)
-            p = DrawFourColourRow(p, cache.data, css);
-        else if (ArtifactMode() != 0)
-            p = DrawArtifactRow(p, cache.data, css, 0x00);  // the mkII takes 0 beyond both ends
-        else
-            p = DrawMonoRow(p, cache.data, css);
-        graphics = true;
-    } else {
-        p = DrawLineN60(p, at, graphics);
-    }
-    SetLatches(at);
+    const int rowcnt = RowCntA;
+    for (int i = 0; i < 32; ++i, p += 8) Dots8(p, Glyph1(cache, static_cast<WORD>(t.index[i] + rowcnt)), t.colors[i]);
+    return p;
+}
 
-    if (!graphics) {
-        if (++RowCntA > 11) {
-            RowCntA = 0;
-            ++VAddr;
-        }
-    } else {
-        ++VAddr;
-        RowCntA = 0;
-    }
-    HAddr = 0;
-    std::memset(p, BorderColor(), kN60Left);
-    std::memcpy(row, line, ScreenWidth);
+// One graphics attribute for the whole row: each byte is just drawn.
+BYTE* cMC6847_2::DrawGraphicsRow(BYTE* p, BYTE a) {
+    const BYTE* const data = Cache().data;
+    const int css = (a >> 1) & 1;
+    if (GmOf(a) < 4) return DrawFourColourRow(p, data, css);
+    if (ArtifactMode() != 0) return DrawArtifactRow(p, data, css, 0x00);  // the mkII takes 0 beyond both ends
+    return DrawMonoRow(p, data, css);
 }
 
 // Any N60 line: the attribute of every byte is latched as it is drawn.
-BYTE* cMC6847_2::DrawLineN60(BYTE* p, BYTE& at, bool& graphics) {
+BYTE* cMC6847_2::DrawLine(BYTE* p, N60LineEnd& end) {
     FrameCache& cache = Cache();
     const BYTE* const attr = cache.attr;
     const BYTE* const data = cache.data;
     const bool disp = CrtDisp;
-    at = LatchedAttr();
+    BYTE at = LatchedAttr();
     const int rowcnt = RowCntA;
     const BYTE* const col_an = COL_AN;
     const BYTE* const col_sg = COL_SG;
@@ -539,7 +553,7 @@ BYTE* cMC6847_2::DrawLineN60(BYTE* p, BYTE& at, bool& graphics) {
     const bool artifact = ArtifactMode() != 0;
 
     BYTE prev = 0, cur = 0, next = 0;
-    graphics = false;
+    bool graphics = false;
     for (int i = 0; i <= 31; ++i, p += 8) {
         if (disp) {
             at = attr[i];
@@ -569,29 +583,19 @@ BYTE* cMC6847_2::DrawLineN60(BYTE* p, BYTE& at, bool& graphics) {
             ArtifactDots(p, DWORD(prev) << 16 | DWORD(cur) << 8 | next, css);
         }
     }
+    end = {at, graphics, 0};
     return p;
 }
 
-void cMC6847_2::PlanRow() {
-    const BYTE* const attr = Cache().attr;
-    const BYTE* const data = Cache().data;
+void cMC6847_2::PlanColumn(int i, BYTE a, BYTE c) {
     TextRow& t = text_row_;
-    t.valid = false;
-    graphics_row_ = (attr[0] & 0x80) ? attr[0] : -1;
-    for (int i = 1; i < 32 && graphics_row_ >= 0; ++i)
-        if (attr[i] != attr[0]) graphics_row_ = -1;
-    for (int i = 0; i < 32; ++i) {
-        const BYTE a = attr[i], c = data[i];
-        if (a & 0x80) return;
-        if (!(a & 0x40)) {
-            t.index[i] = static_cast<WORD>(c * 16);
-            SetColors(t.colors[i], COL_AN[a & 3], COL_AN[(a & 3) ^ 1]);  // CSS * 2 + INV
-        } else {
-            t.index[i] = static_cast<WORD>(((c & 0x3F) + 0x100) * 16);
-            SetColors(t.colors[i], COL_SG[(c >> 6) | ((a >> 1) & 1) * 4], COL_SG[8]);
-        }
+    if (!(a & 0x40)) {
+        t.index[i] = static_cast<WORD>(c * 16);
+        SetColors(t.colors[i], COL_AN[a & 3], COL_AN[(a & 3) ^ 1]);  // CSS * 2 + INV
+    } else {
+        t.index[i] = static_cast<WORD>(((c & 0x3F) + 0x100) * 16);
+        SetColors(t.colors[i], COL_SG[(c >> 6) | ((a >> 1) & 1) * 4], COL_SG[8]);
     }
-    t.valid = true;
 }
 
 void cMC6847_2::RenderLineN66(BYTE* row) {

@@ -102,6 +102,28 @@ protected:
     };
     FrameCache& Cache() { return cache_; }
 
+    // Character generator 1 through the frame's cache, for both renderers.
+    BYTE Glyph1(FrameCache& cache, WORD index) {
+        return cache.Glyph(1, index, [this](WORD i) { return Font1(i); });
+    }
+
+    // The N60 screen, drawn the same way by both renderers: Model is cMC6847_1 or cMC6847_2,
+    // which supplies what differs between the models (listed beside the code).
+    template <class Model>
+    void RenderN60Screen(Model& m);
+    template <class Model>
+    void RenderN60Line(Model& m, BYTE* row);
+    // Works out the model's text_row_ and graphics_row_ for the row just fetched.
+    template <class Model>
+    void PlanN60Row(Model& m);
+    // How a line of the N60 screen ended: the attribute latched last, whether a graphics
+    // byte was seen, and the mode latched at byte 2 (PC-6001: the lines per graphics row).
+    struct N60LineEnd {
+        BYTE at;
+        bool graphics;
+        BYTE mode;
+    };
+
     // False when the surface is missing or smaller than 360 x 230.
     bool SurfaceUsable();
     // Rows [first, first + count) filled with colour (whole pitch).
@@ -121,6 +143,16 @@ protected:
     BYTE COL_SG[9] = {};      // semigraphics: 8 colours, [8] background
     BYTE COL_CG[10][8] = {};  // rows 0/1 four-colour sets, 2..9 artifact rows
     BYTE COL_MONO[4] = {};    // two-colour graphics: [CSS*2 + bit]
+    // What a model chooses of those tables. An artifact row (2 * Mode4Color + CSS) is the
+    // background and foreground of its CSS (slots 0 and 3) around artifact colours that are
+    // the same on every model.
+    struct N60Colours {
+        BYTE text[5];
+        BYTE semigraphics[9];
+        BYTE four_colour[2][4];
+        BYTE mono[4];
+    };
+    void SetN60Colours(const N60Colours& c);
     // (left slot, right slot) of the artifact rows for a 6-dot window.
     static const BYTE Artifact[64][2];
     // The two dots of every 6-bit artifact window in the frame's artifact colours, for each
@@ -163,8 +195,14 @@ protected:
     virtual BYTE Font0(WORD index) = 0;
 
 private:
+    // What RenderN60Line asks of the model.
+    friend class cMC6847core;
+    // The look-ahead of the last byte reads attribute 32.
+    static constexpr int kN60AttrColumns = 33;
+    // Graphics rows are 1 to 3 lines (by the mode latched at byte 2), counted in RowCntG.
+    static constexpr bool kGraphicsLineCounter = true;
+    static int GraphicsRowLines(BYTE mode);
     BYTE BorderColor() const;
-    void RenderLine(BYTE* row);
     // A row with no graphics byte among its 32 columns is drawn the same way on each of its
     // 12 lines but for the character line: what each column shows is worked out once per
     // row and each line only looks up its dots.
@@ -175,18 +213,14 @@ private:
         WORD index[32];  // character generator index of line 0, or the data byte
         uint64_t colors[32][2];  // for Dots8
     };
-    // Works out text_row_ and graphics_row_ for the row just fetched.
-    void PlanRow();
+    void PlanColumn(int i, BYTE a, BYTE c);
     BYTE* DrawTextRow(BYTE* p);
     BYTE* DrawGraphicsRow(BYTE* p, BYTE a);
-    BYTE* DrawLine(BYTE* p, BYTE& at, bool& graphics, BYTE& mode);
+    BYTE* DrawLine(BYTE* p, N60LineEnd& end);
     BYTE* GraphicsByte(BYTE* p, BYTE cur, BYTE gm, int css);
     // The cache is passed in by the loops: reaching it from here goes through the virtual base.
     BYTE Glyph0(FrameCache& cache, WORD index) {
         return cache.Glyph(0, index, [this](WORD i) { return Font0(i); });
-    }
-    BYTE Glyph1(FrameCache& cache, WORD index) {
-        return cache.Glyph(1, index, [this](WORD i) { return Font1(i); });
     }
 
     TextRow text_row_;
@@ -213,9 +247,15 @@ protected:
     BYTE COL_CG3[2][16] = {};  // 320 x 200 four-colour mode
 
 private:
+    // The N60 screen as RenderN60Line draws it here: 32 attributes a row, every graphics line
+    // a row of its own, every byte 8 dots.
+    friend class cMC6847core;
+    static constexpr int kN60AttrColumns = 32;
+    static constexpr bool kGraphicsLineCounter = false;
     BYTE BorderColor() const;
-    void RenderLineN60(BYTE* row);
-    BYTE* DrawLineN60(BYTE* p, BYTE& at, bool& graphics);
+    BYTE* DrawLine(BYTE* p, N60LineEnd& end);
+    BYTE* DrawTextRow(BYTE* p);
+    BYTE* DrawGraphicsRow(BYTE* p, BYTE a);
     void RenderLineN66(BYTE* row);
     // As on the PC-6001: a row without graphics bytes is worked out once. Text and
     // semigraphics both come from the first character generator here.
@@ -224,11 +264,7 @@ private:
         WORD index[32];  // character generator index of line 0
         uint64_t colors[32][2];  // for Dots8
     };
-    // Works out text_row_ and graphics_row_ for the row just fetched.
-    void PlanRow();
-    BYTE Glyph1(FrameCache& cache, WORD index) {
-        return cache.Glyph(1, index, [this](WORD i) { return Font1(i); });
-    }
+    void PlanColumn(int i, BYTE a, BYTE c);
     BYTE Glyph2(FrameCache& cache, WORD index) {
         return cache.Glyph(2, index, [this](WORD i) { return Font2(i); });
     }

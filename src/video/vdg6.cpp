@@ -92,6 +92,29 @@ BYTE VDG6::FetchAttr() { return mem ? mem->ReadVram(GetAttrAddr()) : 0; }
 BYTE VDG6::FetchData() { return mem ? mem->ReadVram(GetVramAddr()) : 0; }
 BYTE VDG6::Font1(WORD index) { return mem ? mem->ReadCGrom1(index) : 0; }
 
+WORD VDG6::GetAttrAddr() const {
+    const RowLayout r = DisplayRows();
+    return static_cast<WORD>(r.attr_base + ((VAddr * r.columns + HAddr) & r.attr_mask));
+}
+
+WORD VDG6::GetVramAddr() const {
+    const RowLayout r = DisplayRows();
+    return static_cast<WORD>(r.data_base + VAddr * r.columns + HAddr);
+}
+
+void VDG6::FetchRow(BYTE* attr, int attr_count, BYTE* data, int data_count) {
+    if (!mem) {
+        std::fill_n(attr, attr_count, BYTE{0});
+        std::fill_n(data, data_count, BYTE{0});
+        return;
+    }
+    const RowLayout r = DisplayRows();
+    const int row = VAddr * r.columns;
+    for (int h = 0; h < attr_count; ++h)
+        attr[h] = mem->ReadVram(static_cast<WORD>(r.attr_base + ((row + h) & r.attr_mask)));
+    for (int h = 0; h < data_count; ++h) data[h] = mem->ReadVram(static_cast<WORD>(r.data_base + row + h));
+}
+
 bool VDG6::DokoSave(cIni* ini) {
     if (!ini) return false;
     bool ok = PutFlag(ini, "CrtDisp", CrtDisp) && PutFlag(ini, "N60Win", N60Win) &&
@@ -167,43 +190,11 @@ const Device::OutFuncPtr VDG60::outdef[] = {OutPortOf<VDG60, &VDG6::OutB0H>};
 const PortDescriptor VDG60::descriptor = {{}, outdef};
 
 VDG60::VDG60(VM6* vm, DeviceID id, const MEM6* mem) : VDG6(vm, id, mem, 455, 296), Device(id) {
-    static const BYTE an[5] = {17, 18, 19, 20, 16};
-    static const BYTE sg[9] = {21, 22, 23, 24, 25, 26, 27, 28, 16};
-    static const BYTE mono[4] = {37, 38, 39, 40};
-    static const BYTE cg[10][8] = {
-        {29, 30, 31, 32, 0, 0, 0, 0},     {33, 34, 35, 36, 0, 0, 0, 0},     {37, 41, 42, 38, 45, 46, 47, 48},
-        {39, 53, 54, 40, 57, 58, 59, 60}, {37, 42, 41, 38, 47, 48, 45, 46}, {39, 54, 53, 40, 59, 60, 57, 58},
-        {37, 43, 44, 38, 49, 50, 51, 52}, {39, 55, 56, 40, 61, 62, 63, 64}, {37, 44, 43, 38, 51, 52, 49, 50},
-        {39, 56, 55, 40, 63, 64, 61, 62}};
-    std::copy(std::begin(an), std::end(an), COL_AN);
-    std::copy(std::begin(sg), std::end(sg), COL_SG);
-    std::copy(std::begin(mono), std::end(mono), COL_MONO);
-    for (int r = 0; r < 10; ++r) std::copy(std::begin(cg[r]), std::end(cg[r]), COL_CG[r]);
+    SetN60Colours({{17, 18, 19, 20, 16}, {21, 22, 23, 24, 25, 26, 27, 28, 16}, {{29, 30, 31, 32}, {33, 34, 35, 36}},
+                   {37, 38, 39, 40}});
 }
 
 BYTE VDG60::Font0(WORD index) { return mem ? mem->ReadCGrom0(index) : 0; }
-
-namespace {
-
-// Bytes of a row: attributes at abase + ((arow + h) & amask), data at dbase + h (both 16-bit).
-void ReadRow(const MEM6* mem, int abase, int arow, int amask, BYTE* attr, int attr_count, int dbase, BYTE* data,
-             int data_count) {
-    if (!mem) {
-        std::fill_n(attr, attr_count, BYTE{0});
-        std::fill_n(data, data_count, BYTE{0});
-        return;
-    }
-    for (int h = 0; h < attr_count; ++h) attr[h] = mem->ReadVram(static_cast<WORD>(abase + ((arow + h) & amask)));
-    for (int h = 0; h < data_count; ++h) data[h] = mem->ReadVram(static_cast<WORD>(dbase + h));
-}
-
-}  // namespace
-
-// The addresses of AttrAddrAt and VramAddrAt, worked out once per row.
-void VDG60::FetchRow(BYTE* attr, int attr_count, BYTE* data, int data_count) {
-    const int page = Page() * 0x1000, row = VAddr * 32;
-    ReadRow(mem, page, row, 0x1FF, attr, attr_count, page + 0x200 + row, data, data_count);
-}
 
 bool VDG60::SaveCounterKeys(cIni* ini) { return PutEntry(ini, kSection, nullptr, "RowCntG", "%d", RowCntG); }
 bool VDG60::SaveModeKeys(cIni*) { return true; }
@@ -230,18 +221,8 @@ const Device::OutFuncPtr VDG62::outdef[] = {OutPortOf<VDG62, &VDG6::OutB0H>, Out
 const PortDescriptor VDG62::descriptor = {indef, outdef};
 
 VDG62::VDG62(VM6* vm, DeviceID id, const MEM6* mem) : VDG6(vm, id, mem, 456, 304), Device(id) {
-    static const BYTE an[5] = {80, 73, 75, 73, 73};
-    static const BYTE sg[9] = {75, 76, 77, 74, 80, 79, 78, 66, 73};
-    static const BYTE mono[4] = {73, 75, 73, 80};
-    static const BYTE cg[10][8] = {
-        {75, 76, 77, 74, 0, 0, 0, 0},     {80, 79, 78, 66, 0, 0, 0, 0},     {73, 41, 42, 75, 45, 46, 47, 48},
-        {73, 53, 54, 80, 57, 58, 59, 60}, {73, 42, 41, 75, 47, 48, 45, 46}, {73, 54, 53, 80, 59, 60, 57, 58},
-        {73, 43, 44, 75, 49, 50, 51, 52}, {73, 55, 56, 80, 61, 62, 63, 64}, {73, 44, 43, 75, 51, 52, 49, 50},
-        {73, 56, 55, 80, 63, 64, 61, 62}};
-    std::copy(std::begin(an), std::end(an), COL_AN);
-    std::copy(std::begin(sg), std::end(sg), COL_SG);
-    std::copy(std::begin(mono), std::end(mono), COL_MONO);
-    for (int r = 0; r < 10; ++r) std::copy(std::begin(cg[r]), std::end(cg[r]), COL_CG[r]);
+    SetN60Colours({{80, 73, 75, 73, 73}, {75, 76, 77, 74, 80, 79, 78, 66, 73}, {{75, 76, 77, 74}, {80, 79, 78, 66}},
+                   {73, 75, 73, 80}});
 }
 
 void VDG62::OutC0H(int, BYTE data) {
@@ -262,26 +243,10 @@ BYTE VDG62::InC1H(int) {
 
 BYTE VDG62::Font2(WORD index) { return mem ? mem->ReadCGrom2(index) : 0; }
 
-WORD VDG62::AttrAddrAt(int h) const {
-    if (N60Win) return static_cast<WORD>((Page() * 0x1000 | 0x8000) + ((VAddr * 32 + h) & 0x1FF));
-    return static_cast<WORD>(Page() * 0x2000 + ((VAddr * 40 + h) & 0x1FFF));
-}
-
-WORD VDG62::VramAddrAt(int h) const {
-    if (N60Win) return static_cast<WORD>((Page() * 0x1000 | 0x8200) + VAddr * 32 + h);
-    return static_cast<WORD>(Page() * 0x2000 + (Mk2CharMode ? 0x400 : 0x2000) + VAddr * 40 + h);
-}
-
-// The addresses of AttrAddrAt and VramAddrAt, worked out once per row.
-void VDG62::FetchRow(BYTE* attr, int attr_count, BYTE* data, int data_count) {
-    if (N60Win) {
-        const int page = Page() * 0x1000, row = VAddr * 32;
-        ReadRow(mem, page | 0x8000, row, 0x1FF, attr, attr_count, (page | 0x8200) + row, data, data_count);
-    } else {
-        const int page = Page() * 0x2000, row = VAddr * 40;
-        ReadRow(mem, page, row, 0x1FFF, attr, attr_count, page + (Mk2CharMode ? 0x400 : 0x2000) + row, data,
-                data_count);
-    }
+VDG6::RowLayout VDG62::DisplayRows() const {
+    if (N60Win) return N60Rows(Page() * 0x1000 | 0x8000);
+    const int base = Page() * 0x2000;
+    return {base, base + (Mk2CharMode ? 0x400 : 0x2000), 40, 0x1FFF};
 }
 
 bool VDG62::SaveCounterKeys(cIni*) { return true; }

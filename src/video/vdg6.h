@@ -62,9 +62,25 @@ protected:
     BYTE FetchAttr() override;
     BYTE FetchData() override;
     BYTE Font1(WORD index) override;
-    // Addresses of the current attribute and display bytes (ReadVram space).
-    virtual WORD GetVramAddr() const = 0;
-    virtual WORD GetAttrAddr() const = 0;
+    // A row at once, its addresses worked out once instead of per byte.
+    void FetchRow(BYTE* attr, int attr_count, BYTE* data, int data_count) override;
+
+    // Where the model's current screen keeps the display row VAddr (ReadVram space, sums
+    // modulo 10000H): attribute h at attr_base + ((VAddr * columns + h) & attr_mask), display
+    // byte h at data_base + VAddr * columns + h.
+    struct RowLayout {
+        int attr_base;
+        int data_base;
+        int columns;
+        int attr_mask;
+    };
+    virtual RowLayout DisplayRows() const = 0;
+    // The N60 screen: 32 columns, the attributes in the 512 bytes at base, the display
+    // bytes from base + 200H.
+    static RowLayout N60Rows(int base) { return {base, base + 0x200, 32, 0x1FF}; }
+    // Addresses of the current attribute and display bytes.
+    WORD GetAttrAddr() const;
+    WORD GetVramAddr() const;
     // Page code of AddrOff: 0, 2, 4 or 6.
     int Page() const { return (AddrOff + 4) & 6; }
 
@@ -95,19 +111,13 @@ public:
 
 protected:
     BYTE Font0(WORD index) override;
-    WORD GetVramAddr() const override { return VramAddrAt(HAddr); }
-    WORD GetAttrAddr() const override { return AttrAddrAt(HAddr); }
-    // A row at once, addresses computed here instead of per byte through the virtual calls.
-    void FetchRow(BYTE* attr, int attr_count, BYTE* data, int data_count) override;
+    RowLayout DisplayRows() const override { return N60Rows(Page() * 0x1000); }
     bool SaveCounterKeys(cIni* ini) override;
     bool SaveModeKeys(cIni* ini) override;
     bool LoadModelKeys(cIni* ini) override;
     void CommitModelKeys() override;
 
 private:
-    WORD AttrAddrAt(int h) const { return static_cast<WORD>(Page() * 0x1000 + ((VAddr * 32 + h) & 0x1FF)); }
-    WORD VramAddrAt(int h) const { return static_cast<WORD>(Page() * 0x1000 + 0x200 + VAddr * 32 + h); }
-
     int pending_rowcntg_ = -1;
 
     static const Device::OutFuncPtr outdef[];
@@ -132,18 +142,14 @@ public:
 
 protected:
     BYTE Font2(WORD index) override;
-    WORD GetVramAddr() const override { return VramAddrAt(HAddr); }
-    WORD GetAttrAddr() const override { return AttrAddrAt(HAddr); }
-    void FetchRow(BYTE* attr, int attr_count, BYTE* data, int data_count) override;
+    // The N60 screen in internal RAM; the N66 screen 40 columns with 8 KB of attributes.
+    RowLayout DisplayRows() const override;
     bool SaveCounterKeys(cIni* ini) override;
     bool SaveModeKeys(cIni* ini) override;
     bool LoadModelKeys(cIni* ini) override;
     void CommitModelKeys() override;
 
 private:
-    WORD AttrAddrAt(int h) const;
-    WORD VramAddrAt(int h) const;
-
     struct Pending {
         int charmode = -1, graphmode = -1;
         int css[3] = {-1, -1, -1};

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 #include "core/iobus.h"
 #include "persistence/ini.h"
@@ -82,6 +84,50 @@ TEST(Vdg, Mk2ModePorts) {
     EXPECT_EQ(v->Css3, 1);
     m.bus.Out(0xB0, 0xA6);
     EXPECT_EQ(v->GetAddrOff(), 0xA6);  // the whole byte is kept
+}
+
+// The core's colour tables opened up for a look.
+template <class Vdg>
+struct WithTables : Vdg {
+    using Vdg::Vdg;
+    using Vdg::COL_AN;
+    using Vdg::COL_CG;
+    using Vdg::COL_MONO;
+    using Vdg::COL_SG;
+};
+
+template <class Vdg>
+void ExpectColourTables(const char* model, const std::vector<BYTE>& text, const std::vector<BYTE>& semigraphics,
+                        const std::vector<BYTE>& mono, const BYTE (&graphics)[10][8]) {
+    BareVM vm;
+    FakeMem mem;
+    const WithTables<Vdg> v(&vm, MakeDeviceID("VDGX"), &mem);
+    EXPECT_EQ(std::vector<BYTE>(std::begin(v.COL_AN), std::end(v.COL_AN)), text) << model;
+    EXPECT_EQ(std::vector<BYTE>(std::begin(v.COL_SG), std::end(v.COL_SG)), semigraphics) << model;
+    EXPECT_EQ(std::vector<BYTE>(std::begin(v.COL_MONO), std::end(v.COL_MONO)), mono) << model;
+    for (int r = 0; r < 10; ++r)
+        EXPECT_EQ(std::vector<BYTE>(std::begin(v.COL_CG[r]), std::end(v.COL_CG[r])),
+                  std::vector<BYTE>(std::begin(graphics[r]), std::end(graphics[r])))
+            << model << " graphic colour row " << r;
+}
+
+// Each model's palette indices for the N60 screen, the artifact rows of every Mode4Color
+// and CSS included.
+TEST(Vdg, ConstructionFillsTheColourTables) {
+    static const BYTE p60[10][8] = {
+        {29, 30, 31, 32, 0, 0, 0, 0},     {33, 34, 35, 36, 0, 0, 0, 0},     {37, 41, 42, 38, 45, 46, 47, 48},
+        {39, 53, 54, 40, 57, 58, 59, 60}, {37, 42, 41, 38, 47, 48, 45, 46}, {39, 54, 53, 40, 59, 60, 57, 58},
+        {37, 43, 44, 38, 49, 50, 51, 52}, {39, 55, 56, 40, 61, 62, 63, 64}, {37, 44, 43, 38, 51, 52, 49, 50},
+        {39, 56, 55, 40, 63, 64, 61, 62}};
+    static const BYTE mk2[10][8] = {
+        {75, 76, 77, 74, 0, 0, 0, 0},     {80, 79, 78, 66, 0, 0, 0, 0},     {73, 41, 42, 75, 45, 46, 47, 48},
+        {73, 53, 54, 80, 57, 58, 59, 60}, {73, 42, 41, 75, 47, 48, 45, 46}, {73, 54, 53, 80, 59, 60, 57, 58},
+        {73, 43, 44, 75, 49, 50, 51, 52}, {73, 55, 56, 80, 61, 62, 63, 64}, {73, 44, 43, 75, 51, 52, 49, 50},
+        {73, 56, 55, 80, 63, 64, 61, 62}};
+    ExpectColourTables<VDG60>("PC-6001", {17, 18, 19, 20, 16}, {21, 22, 23, 24, 25, 26, 27, 28, 16},
+                              {37, 38, 39, 40}, p60);
+    ExpectColourTables<VDG62>("mkII", {80, 73, 75, 73, 73}, {75, 76, 77, 74, 80, 79, 78, 66, 73}, {73, 75, 73, 80},
+                              mk2);
 }
 
 // Where a frame reads display memory for each page select of port B0H.
