@@ -12,6 +12,10 @@ class cIni;
 
 namespace doko {
 
+// "%d" or "0x%X" text (a leading 0 reads as octal) into out when it is a number in [lo, hi]
+// and nothing else; out is untouched otherwise.
+bool ParseRanged(const std::string& text, long long& out, long long lo, long long hi);
+
 // Reads "%d" or "0x%X" text into out when the key is present and the value lies in [lo, hi].
 bool GetRanged(const cIni* ini, const char* section, const char* key, long long& out, long long lo, long long hi);
 
