@@ -1,6 +1,7 @@
-// Strict reading and writing of save-state values, shared by the devices' DokoSave/DokoLoad.
-// Reads follow one rule: a missing key leaves the value unchanged and succeeds; a present key
-// that is malformed or out of range fails and leaves the value unchanged.
+// Reading and writing of single save-state values, under which the device sections of
+// dokosection.h are built. Reads follow one rule: a missing key leaves the value unchanged and
+// succeeds; a present key that is malformed or out of range fails and leaves the value
+// unchanged (GetFlag alone ignores a spelling it does not know).
 #pragma once
 
 #include <cstddef>
