@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "persistence/dokovalue.h"
 #include "persistence/ini.h"
 
 namespace {
+
+using doko::EventKey;
 
 const char* const SECTION = "SCHEDULE";
 
@@ -28,12 +31,6 @@ int ClocksFrom(double v) {
     if (!(v > 0)) return 0;
     if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
     return static_cast<int>(v);
-}
-
-std::string EventKey(int id) {
-    char key[16];
-    std::snprintf(key, sizeof(key), "Event%08X", static_cast<unsigned>(id));
-    return key;
 }
 
 // The whole token as a number (int or double), with an optional leading '+'.
@@ -208,38 +205,87 @@ bool cSche::SetEventRecord(const EventRecord& rec) {
 
 // ---- save states ------------------------------------------------------------------------
 
-bool cSche::DokoSave(cIni* ini) {
-    if (!ini) return false;
-    bool ok = PutEntry(ini, SECTION, nullptr, "MasterClock", "%d", MasterClock);
-    ok = PutEntry(ini, SECTION, nullptr, "VSYNC", "%s", VSYNC ? "Yes" : "No") && ok;
-    ok = PutEntry(ini, SECTION, nullptr, "NextEvent", "%d", GetNextEvent()) && ok;
-    ok = PutEntry(ini, SECTION, nullptr, "SaveClock", "%d", GetSaveClock()) && ok;
-    return ok;
+// The records of one device's events. Staging parses every record present and makes sure the
+// table has room for all of them, so that the commit cannot fail half way.
+class cSche::EventPart final : public doko::Part {
+public:
+    EventPart(cSche& sche, P6DEVICE* dev, std::initializer_list<int> ids) : sche_(sche), dev_(dev), ids_(ids) {}
+
+    bool Save(cIni& ini, const char* section) const override { return sche_.SaveRecords(ini, section, dev_, ids_); }
+
+    bool Stage(const doko::SectionView& view) override {
+        staged_.clear();
+        if (!dev_) return false;
+        for (int id : ids_) {
+            const std::string* text = view.Find(EventKey(id).c_str());
+            if (!text) continue;
+            EventRecord rec;
+            rec.device = dev_;
+            rec.id = id;
+            if (!ParseEventRecord(*text, rec, sche_.SaveClock)) return false;
+            staged_.push_back(rec);
+        }
+        // An entry the device holds for one of the ids is reused by its record.
+        size_t room = 0;
+        for (const Entry& e : sche_.table) {
+            if (!e.ev.device) {
+                room++;
+                continue;
+            }
+            for (const EventRecord& rec : staged_)
+                if (e.ev.device == dev_ && e.ev.id == rec.id) room++;
+        }
+        return staged_.size() <= room;
+    }
+
+    void Commit() override {
+        for (const EventRecord& rec : staged_) sche_.SetEventRecord(rec);
+        staged_.clear();
+    }
+
+    void Describe(std::vector<doko::KeyInfo>& keys) const override {
+        for (int id : ids_) keys.push_back(doko::KeyInfo{EventKey(id), doko::Form::Event});
+    }
+
+private:
+    cSche& sche_;
+    P6DEVICE* dev_;
+    std::vector<int> ids_;
+    std::vector<EventRecord> staged_;
+};
+
+void cSche::RestoreNextEvent(cSche& s, long long v) {
+    s.NextEvent = static_cast<int>(v);
+    s.NextValid = v != -1;
 }
 
-bool cSche::DokoLoad(cIni* ini) {
-    if (!ini) return false;
-    int mclock = MasterClock;
-    int next = GetNextEvent();
-    int save = GetSaveClock();
-    bool vsync = VSYNC;
-    ini->GetInt(SECTION, "MasterClock", mclock, mclock);
-    ini->GetBool(SECTION, "VSYNC", vsync, vsync);
-    ini->GetInt(SECTION, "NextEvent", next, next);
-    ini->GetInt(SECTION, "SaveClock", save, save);
-    if (mclock <= 0 || save < 0 || next < -MAX_ONESHOT_OVERDUE) return false;
+doko::Section cSche::DokoSection() {
+    using F = doko::Field<cSche>;
+    static constexpr F fields[] = {
+        F::Dec<&cSche::MasterClock>("MasterClock", 1, INT_MAX),
+        F::Flag<&cSche::VSYNC>("VSYNC"),
+        {"NextEvent", doko::Form::Dec, -MAX_ONESHOT_OVERDUE, INT_MAX, {&cSche::SavedNextEvent, &cSche::RestoreNextEvent}},
+        F::Dec<&cSche::SaveClock>("SaveClock", 0, INT_MAX),
+    };
+    doko::Section s(SECTION);
+    s.Fields(*this, fields);
+    return s;
+}
 
+bool cSche::DokoSave(cIni* ini) { return DokoSection().Save(ini); }
+
+bool cSche::DokoLoad(cIni* ini) {
+    if (!DokoSection().Load(ini)) return false;
+    PostLoad();
+    return true;
+}
+
+void cSche::PostLoad() {
     for (Entry& e : table) {
         e.ev.device = nullptr;
         e.ev.active = false;
     }
     used = 0;
-    MasterClock = mclock;
-    VSYNC = vsync;
-    NextEvent = next;
-    NextValid = next != -1;
-    SaveClock = save;
-    return true;
 }
 
 std::string cSche::FormatEventRecord(const EventRecord& rec) {
@@ -278,33 +324,27 @@ bool cSche::ParseEventRecord(const std::string& text, EventRecord& rec, int64_t 
     return true;
 }
 
-bool cSche::SaveEventRecords(cIni* ini, const char* section, P6DEVICE* dev, std::initializer_list<int> ids) const {
-    if (!ini) return false;
-    bool ok = true;
+bool cSche::SaveRecords(cIni& ini, const char* section, P6DEVICE* dev, const std::vector<int>& ids) const {
     for (int id : ids) {
         EventRecord rec;
         rec.device = dev;
         rec.id = id;
         if (!GetEventRecord(rec)) continue;
-        ok = PutEntry(ini, section, nullptr, EventKey(id).c_str(), "%s", FormatEventRecord(rec).c_str()) && ok;
+        if (!doko::PutText(ini, section, EventKey(id).c_str(), FormatEventRecord(rec))) return false;
     }
-    return ok;
+    return true;
+}
+
+std::unique_ptr<doko::Part> cSche::EventRecords(P6DEVICE* dev, std::initializer_list<int> ids) {
+    return std::make_unique<EventPart>(*this, dev, ids);
+}
+
+bool cSche::SaveEventRecords(cIni* ini, const char* section, P6DEVICE* dev, std::initializer_list<int> ids) const {
+    return ini && SaveRecords(*ini, section, dev, ids);
 }
 
 bool cSche::LoadEventRecords(cIni* ini, const char* section, P6DEVICE* dev, std::initializer_list<int> ids) {
-    if (!ini || !dev) return false;
-    // Every record is checked before any is restored, so a bad one changes nothing.
-    std::vector<EventRecord> records;
-    for (int id : ids) {
-        std::string text;
-        if (!ini->GetString(section, EventKey(id).c_str(), text, "")) continue;
-        EventRecord rec;
-        rec.device = dev;
-        rec.id = id;
-        if (!ParseEventRecord(text, rec, SaveClock)) return false;
-        records.push_back(rec);
-    }
-    for (const EventRecord& rec : records)
-        if (!SetEventRecord(rec)) return false;
-    return true;
+    doko::Section s(section);
+    s.Add(EventRecords(dev, ids));
+    return s.Load(ini);
 }

@@ -3,10 +3,13 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/device.h"
 #include "persistence/doko.h"
+#include "persistence/dokosection.h"
 
 class cSche : public IDoko {
 public:
@@ -37,6 +40,7 @@ public:
     // Section "SCHEDULE". Load clears the table; devices restore their events afterwards.
     bool DokoLoad(cIni* ini) override;
     bool DokoSave(cIni* ini) override;
+    doko::Section DokoSection();
     ~cSche() override;
 
     // False when all entries are used, dev is null or value is not a positive finite number.
@@ -71,9 +75,13 @@ public:
 
     // Per-device event records, written into and read from the device's own section.
     // Save writes "Event%08X" = "%d %d %d %lf" for each of ids that exists in the table.
+    // Load restores each id whose key is present; a malformed or implausible record, or too
+    // few free entries, fails the load before any record is restored. Missing keys leave the
+    // event as it is.
+    // As a part of the device's section (dokosection.h), for the device's field list:
+    std::unique_ptr<doko::Part> EventRecords(P6DEVICE* dev, std::initializer_list<int> ids);
+    // The same on their own.
     bool SaveEventRecords(cIni* ini, const char* section, P6DEVICE* dev, std::initializer_list<int> ids) const;
-    // Load restores each id whose key is present; a malformed or implausible record, or no
-    // free entry, fails the load. Missing keys leave the event absent.
     bool LoadEventRecords(cIni* ini, const char* section, P6DEVICE* dev, std::initializer_list<int> ids);
 
     // "%d %d %d %lf" of active, period, remaining, frequency.
@@ -84,12 +92,20 @@ public:
     static bool ParseEventRecord(const std::string& text, EventRecord& rec, int64_t pending = 0);
 
 private:
+    class EventPart;
+
     struct Entry {
         EventRecord ev;
         uint64_t serial = 0;  // changes whenever the entry is (re)created
     };
 
     void Process();
+    // What "NextEvent" holds: -1 when no event has been seen.
+    static long long SavedNextEvent(const cSche& s) { return s.GetNextEvent(); }
+    static void RestoreNextEvent(cSche& s, long long v);
+    // After a load of the section: the table is empty until the devices restore their events.
+    void PostLoad();
+    bool SaveRecords(cIni& ini, const char* section, P6DEVICE* dev, const std::vector<int>& ids) const;
     // Clocks fed since the last processing that the entry has not been charged with yet:
     // remaining - PendingCharge() is the count from now.
     int64_t PendingCharge(const Entry* e) const {

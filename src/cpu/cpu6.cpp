@@ -1,8 +1,6 @@
 #include "cpu/cpu6.h"
 
-#include <string>
-#include <type_traits>
-#include <utility>
+#include <climits>
 
 #include "cpu/intr.h"
 #include "core/iobus.h"
@@ -59,57 +57,28 @@ int CPU6::GetIntrVector() { return vm->intr->IntrCheck(); }
 // this runs before every instruction.
 bool CPU6::IsBUSREQ() { return vm->vdg->IsBUSREQ(); }
 
-bool CPU6::DokoSave(cIni* ini) {
-    if (!ini) return false;
-    Register r;
-    GetRegister(&r);
-    const struct {
-        const char* key;
-        WORD value;
-    } pairs[] = {{"AF", r.AF}, {"BC", r.BC}, {"DE", r.DE}, {"HL", r.HL}, {"IX", r.IX}, {"IY", r.IY},
-                 {"PC", r.PC}, {"SP", r.SP}, {"AF1", r.AF1}, {"BC1", r.BC1}, {"DE1", r.DE1}, {"HL1", r.HL1}};
-    for (const auto& p : pairs) PutEntry(ini, kSection, nullptr, p.key, "0x%04X", p.value);
-    const struct {
-        const char* key;
-        BYTE value;
-    } bytes[] = {{"I", r.I}, {"R", r.R}, {"R_saved", r.R_saved}, {"IFF", r.IFF1},
-                 {"IFF2", r.IFF2}, {"IM", r.IM}, {"Halt", r.Halt}};
-    for (const auto& b : bytes) PutEntry(ini, kSection, nullptr, b.key, "0x%02X", b.value);
-    PutEntry(ini, kSection, nullptr, "mstate", "%d", GetMstate());
-    return true;
+// The registers take any integer and keep its low bits, as the core's registers are whole
+// bytes and words; flags and modes out of range fail the load.
+doko::Section CPU6::DokoSection() {
+    using F = doko::Field<CPU6>;
+    constexpr long long lo = INT_MIN, hi = INT_MAX;
+    static constexpr F fields[] = {
+        F::Hex4<&CPU6::AF, &Pair::W>("AF", lo, hi),   F::Hex4<&CPU6::BC, &Pair::W>("BC", lo, hi),
+        F::Hex4<&CPU6::DE, &Pair::W>("DE", lo, hi),   F::Hex4<&CPU6::HL, &Pair::W>("HL", lo, hi),
+        F::Hex4<&CPU6::IX, &Pair::W>("IX", lo, hi),   F::Hex4<&CPU6::IY, &Pair::W>("IY", lo, hi),
+        F::Hex4<&CPU6::PC, &Pair::W>("PC", lo, hi),   F::Hex4<&CPU6::SP, &Pair::W>("SP", lo, hi),
+        F::Hex4<&CPU6::AF1, &Pair::W>("AF1", lo, hi), F::Hex4<&CPU6::BC1, &Pair::W>("BC1", lo, hi),
+        F::Hex4<&CPU6::DE1, &Pair::W>("DE1", lo, hi), F::Hex4<&CPU6::HL1, &Pair::W>("HL1", lo, hi),
+        F::Hex2<&CPU6::I>("I", lo, hi),               F::Hex2<&CPU6::R>("R", lo, hi),
+        F::Hex2<&CPU6::R_saved>("R_saved", lo, hi),   F::Hex2<&CPU6::IFF1>("IFF", 0, 1),
+        F::Hex2<&CPU6::IFF2>("IFF2", 0, 1),           F::Hex2<&CPU6::IM>("IM", 0, 2),
+        F::Hex2<&CPU6::Halt>("Halt", 0, 1),           F::Dec<&CPU6::mstate>("mstate", 0, 0xFFFF),
+    };
+    doko::Section s(kSection);
+    s.Fields(*this, fields);
+    return s;
 }
 
-bool CPU6::DokoLoad(cIni* ini) {
-    if (!ini) return false;
-    Register r;
-    GetRegister(&r);
-    // Registers are truncated to their width; a flag or mode out of range fails the load
-    // instead of being used.
-    auto reg = [ini](const char* key, auto& member) {
-        int v = member;
-        ini->GetInt(kSection, key, v, member);
-        member = static_cast<std::remove_reference_t<decltype(member)>>(v);
-    };
-    auto ranged = [ini](const char* key, BYTE& member, int max) {
-        int v = member;
-        ini->GetInt(kSection, key, v, member);
-        if (v < 0 || v > max) return false;
-        member = static_cast<BYTE>(v);
-        return true;
-    };
-    for (auto [key, member] : {std::pair{"AF", &r.AF}, {"BC", &r.BC}, {"DE", &r.DE}, {"HL", &r.HL},
-                               {"IX", &r.IX}, {"IY", &r.IY}, {"PC", &r.PC}, {"SP", &r.SP},
-                               {"AF1", &r.AF1}, {"BC1", &r.BC1}, {"DE1", &r.DE1}, {"HL1", &r.HL1}})
-        reg(key, *member);
-    reg("I", r.I);
-    reg("R", r.R);
-    reg("R_saved", r.R_saved);
-    bool ok = ranged("IFF", r.IFF1, 1) && ranged("IFF2", r.IFF2, 1) && ranged("IM", r.IM, 2) &&
-              ranged("Halt", r.Halt, 1);
-    int pending = GetMstate();
-    ini->GetInt(kSection, "mstate", pending, pending);
-    if (!ok || pending < 0 || pending > 0xFFFF) return false;
-    SetRegister(r);
-    SetMstate(pending);
-    return true;
-}
+bool CPU6::DokoSave(cIni* ini) { return DokoSection().Save(ini); }
+
+bool CPU6::DokoLoad(cIni* ini) { return DokoSection().Load(ini); }

@@ -5,6 +5,7 @@
 #include "core/device.h"
 #include "cpu/z80.h"
 #include "persistence/doko.h"
+#include "persistence/dokosection.h"
 
 // cZ80 comes first so that the core's calls of the memory and I/O operations below reach
 // them without a this-adjusting thunk (they run several times per instruction).
@@ -13,8 +14,10 @@ public:
     explicit CPU6(VM6* vm);
     ~CPU6() override;
 
+    // Section "Z80".
     bool DokoSave(cIni* ini) override;
     bool DokoLoad(cIni* ini) override;
+    doko::Section DokoSection();
 
 protected:
     BYTE Fetch(WORD addr, int* m1clocks) override;

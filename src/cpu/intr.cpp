@@ -2,15 +2,10 @@
 
 #include "core/schedule.h"
 #include "machine/vm6.h"
-#include "persistence/dokovalue.h"
-#include "persistence/ini.h"
 
 namespace {
 const char* const SECTION = "INTR";
 }
-
-using doko::GetRangedAs;
-using doko::PutFlag;
 
 // ---------------------------------------------------------------------------------------------
 // INT6
@@ -53,41 +48,43 @@ void INT6::ResetCommon() {
     StartTimer();
 }
 
-bool INT6::DokoSave(cIni* ini) {
-    if (!ini) return false;
-    if (!SaveModelKeys(ini)) return false;
-    bool ok = PutEntry(ini, SECTION, nullptr, "IntrFlag", "0x%08X", static_cast<unsigned>(IntrFlag)) &&
-              PutFlag(ini, SECTION, "TimerIntrEnable", TimerIntrEnable) &&
-              PutEntry(ini, SECTION, nullptr, "TimerAddr", "0x%02X", TimerAddr) &&
-              PutEntry(ini, SECTION, nullptr, "TimerCntUp", "%d", TimerCntUp);
-    if (ok && vm && vm->sche) ok = vm->sche->SaveEventRecords(ini, SECTION, this, {EID_TIMER});
-    return ok;
+std::span<const doko::Field<INT6>> INT6::CommonFields() {
+    using F = doko::Field<INT6>;
+    static constexpr F fields[] = {
+        F::Hex8<&INT6::IntrFlag>("IntrFlag"),
+        F::Flag<&INT6::TimerIntrEnable>("TimerIntrEnable"),
+        F::Hex2<&INT6::TimerAddr>("TimerAddr"),
+        F::Dec<&INT6::TimerCntUp>("TimerCntUp"),
+    };
+    return fields;
 }
 
-// Every value is checked before any is applied; a bad one leaves the device as reset made it.
+void INT6::AddCommonKeys(doko::Section& s) {
+    s.Fields(*this, CommonFields());
+    if (vm && vm->sche) s.Add(vm->sche->EventRecords(this, {EID_TIMER}));
+}
+
+doko::Section INT6::DokoSection() {
+    doko::Section s(SECTION);
+    AddCommonKeys(s);
+    return s;
+}
+
+bool INT6::DokoSave(cIni* ini) { return DokoSection().Save(ini); }
+
 bool INT6::DokoLoad(cIni* ini) {
-    if (!ini) return false;
-    if (!LoadModelKeys(ini)) return false;
-    DWORD flag = IntrFlag;
-    bool enable = TimerIntrEnable;
-    BYTE addr = TimerAddr;
-    BYTE count = TimerCntUp;
-    if (!GetRangedAs(ini, SECTION, "IntrFlag", flag, 0, 0xFFFFFFFFLL)) return false;
-    doko::GetFlag(ini, SECTION, "TimerIntrEnable", enable);
-    if (!GetRangedAs(ini, SECTION, "TimerAddr", addr, 0, 0xFF)) return false;
-    if (!GetRangedAs(ini, SECTION, "TimerCntUp", count, 0, 0xFF)) return false;
-
-    const bool has_event = doko::HasEventRecord(ini, SECTION, EID_TIMER);
-    if (has_event && !(vm && vm->sche && vm->sche->LoadEventRecords(ini, SECTION, this, {EID_TIMER}))) return false;
-
-    CommitModelKeys();
-    IntrFlag = flag;
-    TimerIntrEnable = enable;
-    TimerAddr = addr;
-    TimerCntUp = count;
-    // Without a record the timer would keep the reset period whatever count was loaded.
-    if (!has_event) StartTimer();
+    if (!vm || !vm->sche || !DokoSection().Load(ini)) return false;
+    PostLoad();
     return true;
+}
+
+// The timer runs with the period of the loaded count: a state without the timer's record, or
+// with one that disagrees with the count, starts it afresh.
+void INT6::PostLoad() {
+    cSche::EventRecord rec;
+    rec.device = this;
+    rec.id = EID_TIMER;
+    if (!vm->sche->GetEventRecord(rec) || rec.period != GetTimerPeriod()) StartTimer();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -168,36 +165,20 @@ BYTE INT62::InF5(int) { return Int2Addr; }
 BYTE INT62::InF6(int) { return TimerCntUp; }
 BYTE INT62::InF7(int) { return TimerAddr; }
 
-bool INT62::SaveModelKeys(cIni* ini) {
-    return PutFlag(ini, SECTION, "TimerIntrEnable2", TimerIntrEnable2) &&
-           PutFlag(ini, SECTION, "Int1IntrEnable", Int1IntrEnable) &&
-           PutFlag(ini, SECTION, "Int2IntrEnable", Int2IntrEnable) &&
-           PutFlag(ini, SECTION, "Int1AddrOutput", Int1AddrOutput) &&
-           PutFlag(ini, SECTION, "Int2AddrOutput", Int2AddrOutput) &&
-           PutEntry(ini, SECTION, nullptr, "Int1Addr", "0x%02X", Int1Addr) &&
-           PutEntry(ini, SECTION, nullptr, "Int2Addr", "0x%02X", Int2Addr);
-}
-
-bool INT62::LoadModelKeys(cIni* ini) {
-    Pending p{TimerIntrEnable2, Int1IntrEnable, Int2IntrEnable, Int1AddrOutput, Int2AddrOutput, Int1Addr, Int2Addr};
-    doko::GetFlag(ini, SECTION, "TimerIntrEnable2", p.timer2);
-    doko::GetFlag(ini, SECTION, "Int1IntrEnable", p.int1);
-    doko::GetFlag(ini, SECTION, "Int2IntrEnable", p.int2);
-    doko::GetFlag(ini, SECTION, "Int1AddrOutput", p.addr1);
-    doko::GetFlag(ini, SECTION, "Int2AddrOutput", p.addr2);
-    if (!GetRangedAs(ini, SECTION, "Int1Addr", p.vec1, 0, 0xFF) ||
-        !GetRangedAs(ini, SECTION, "Int2Addr", p.vec2, 0, 0xFF))
-        return false;
-    pending_ = p;
-    return true;
-}
-
-void INT62::CommitModelKeys() {
-    TimerIntrEnable2 = pending_.timer2;
-    Int1IntrEnable = pending_.int1;
-    Int2IntrEnable = pending_.int2;
-    Int1AddrOutput = pending_.addr1;
-    Int2AddrOutput = pending_.addr2;
-    Int1Addr = static_cast<BYTE>(pending_.vec1);
-    Int2Addr = static_cast<BYTE>(pending_.vec2);
+// Written ahead of the common keys.
+doko::Section INT62::DokoSection() {
+    using F = doko::Field<INT62>;
+    static constexpr F fields[] = {
+        F::Flag<&INT62::TimerIntrEnable2>("TimerIntrEnable2"),
+        F::Flag<&INT62::Int1IntrEnable>("Int1IntrEnable"),
+        F::Flag<&INT62::Int2IntrEnable>("Int2IntrEnable"),
+        F::Flag<&INT62::Int1AddrOutput>("Int1AddrOutput"),
+        F::Flag<&INT62::Int2AddrOutput>("Int2AddrOutput"),
+        F::Hex2<&INT62::Int1Addr>("Int1Addr"),
+        F::Hex2<&INT62::Int2Addr>("Int2Addr"),
+    };
+    doko::Section s(SECTION);
+    s.Fields(*this, fields);
+    AddCommonKeys(s);
+    return s;
 }

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <functional>
+#include <span>
 
 #include "core/device.h"
 #include "core/iobus.h"
 #include "persistence/doko.h"
+#include "persistence/dokosection.h"
 
 class INT6 : public P6DEVICE, public IDoko {
 public:
@@ -33,6 +35,7 @@ public:
     // Section "INTR" with the timer's event record.
     bool DokoSave(cIni* ini) override;
     bool DokoLoad(cIni* ini) override;
+    virtual doko::Section DokoSection();
     // The device that carries the port handlers, for IOBus::Connect.
     virtual Device* PortDevice() = 0;
 
@@ -60,11 +63,9 @@ protected:
     void StartTimer();
     // The common reset values.
     void ResetCommon();
-    // INT62 writes and reads its own keys ahead of the common ones; Load checks and keeps
-    // them aside, Commit applies them.
-    virtual bool SaveModelKeys(cIni*) { return true; }
-    virtual bool LoadModelKeys(cIni*) { return true; }
-    virtual void CommitModelKeys() {}
+    // The keys every model has, and the timer's event record after them.
+    static std::span<const doko::Field<INT6>> CommonFields();
+    void AddCommonKeys(doko::Section& s);
 
     DWORD IntrFlag = 0;
     bool TimerIntrEnable = false;
@@ -72,6 +73,8 @@ protected:
     BYTE TimerCntUp = 3;
 
 private:
+    void PostLoad();
+
     PortAReader port_a_;
 };
 
@@ -120,10 +123,7 @@ public:
     BYTE GetInt1Addr() const { return Int1Addr; }
     BYTE GetInt2Addr() const { return Int2Addr; }
 
-protected:
-    bool SaveModelKeys(cIni* ini) override;
-    bool LoadModelKeys(cIni* ini) override;
-    void CommitModelKeys() override;
+    doko::Section DokoSection() override;
 
 private:
     bool TimerIntrEnable2 = false;
@@ -133,11 +133,6 @@ private:
     bool Int2AddrOutput = false;
     BYTE Int1Addr = 0;
     BYTE Int2Addr = 0;
-
-    struct Pending {
-        bool timer2, int1, int2, addr1, addr2;
-        int vec1, vec2;
-    } pending_{};
 
     static const InFuncPtr indef[];
     static const OutFuncPtr outdef[];

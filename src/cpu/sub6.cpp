@@ -6,8 +6,6 @@
 #include "machine/vm6.h"
 #include "peripherals/key6.h"
 #include "peripherals/pio6.h"
-#include "persistence/dokovalue.h"
-#include "persistence/ini.h"
 
 namespace {
 
@@ -23,14 +21,23 @@ struct Delivery {
 };
 // Poll order.
 constexpr Delivery kPriority[] = {
-    {SUB6::IR_JOY, 8}, {SUB6::IR_STOP, 1}, {SUB6::IR_02, 2},   {SUB6::IR_CMT, 5},
-    {SUB6::IR_08, 6},  {SUB6::IR_KEY2, 3}, {SUB6::IR_KEY1, 4}, {SUB6::IR_SIO, 7},
+    {SUB6::IR_GAME_KEYS, SUB6::DS_GAME_KEYS},     {SUB6::IR_STOP, SUB6::DS_STOP},
+    {SUB6::IR_UNUSED_10H, SUB6::DS_UNUSED_10H},   {SUB6::IR_TAPE_BYTE, SUB6::DS_TAPE_BYTE},
+    {SUB6::IR_UNUSED_12H, SUB6::DS_UNUSED_12H},   {SUB6::IR_SPECIAL_KEY, SUB6::DS_SPECIAL_KEY},
+    {SUB6::IR_KEY, SUB6::DS_KEY},                 {SUB6::IR_SERIAL_BYTE, SUB6::DS_SERIAL_BYTE},
 };
-// Vector of delivery states 1..8.
-constexpr BYTE kVector[9] = {0, 0x0E, 0x10, 0x14, 0x02, 0x08, 0x12, 0x00, 0x16};
-
-constexpr int STATE_MASK = 0xFF;
-constexpr int STATE_VECTOR_ONLY = 9;
+// Vector of each delivery state, DS_STOP to DS_GAME_KEYS.
+constexpr BYTE kVector[SUB6::DS_GAME_KEYS + 1] = {
+    0,     // idle
+    0x0E,  // DS_STOP
+    0x10,  // DS_UNUSED_10H
+    0x14,  // DS_SPECIAL_KEY
+    0x02,  // DS_KEY
+    0x08,  // DS_TAPE_BYTE
+    0x12,  // DS_UNUSED_12H
+    0x00,  // DS_SERIAL_BYTE
+    0x16,  // DS_GAME_KEYS
+};
 
 }  // namespace
 
@@ -103,18 +110,18 @@ void SUB6::Poll() {
 void SUB6::SendVector() {
     if (SubIn(PORT_IBF) != 0) return;  // the main CPU has not read the last byte yet
     vm->sche->Delete(this, EID_VECTOR);
-    int state = Status8049 & STATE_MASK;
-    const int high = Status8049 & ~STATE_MASK;
+    int state = Status8049 & DS_MASK;
+    const int high = Status8049 & ~DS_MASK;
     switch (state) {
-    case 1: IntrFlag &= ~IR_STOP; break;
-    case 2: IntrFlag &= ~IR_02; break;
-    case 6: IntrFlag &= ~IR_08; break;
+    case DS_STOP: IntrFlag &= ~IR_STOP; break;
+    case DS_UNUSED_10H: IntrFlag &= ~IR_UNUSED_10H; break;
+    case DS_UNUSED_12H: IntrFlag &= ~IR_UNUSED_12H; break;
     default: break;
     }
-    if (state >= 1 && state <= 8) {
+    if (state >= DS_STOP && state <= DS_GAME_KEYS) {
         const BYTE vector = kVector[state];
-        if (state == 1 || state == 2 || state == 6) {
-            state = STATE_VECTOR_ONLY;
+        if (state == DS_STOP || state == DS_UNUSED_10H || state == DS_UNUSED_12H) {
+            state = DS_VECTOR_ONLY;
             Status8049 = high | state;
         }
         SubOut(PORT_A, vector);
@@ -127,51 +134,51 @@ void SUB6::SendData() {
     if (SubIn(PORT_IBF) != 0) return;
     vm->sche->Delete(this, EID_DATA);
     RaiseIntr(false);
-    switch (Status8049 & STATE_MASK) {
-    case 3:
+    switch (Status8049 & DS_MASK) {
+    case DS_SPECIAL_KEY:
         SubOut(PORT_A, KeyCode);
-        IntrFlag &= ~IR_KEY2;
+        IntrFlag &= ~IR_SPECIAL_KEY;
         break;
-    case 4:
+    case DS_KEY:
         SubOut(PORT_A, KeyCode);
-        IntrFlag &= ~IR_KEY1;
+        IntrFlag &= ~IR_KEY;
         break;
-    case 5:
+    case DS_TAPE_BYTE:
         SubOut(PORT_A, CmtData);
-        IntrFlag &= ~IR_CMT;
+        IntrFlag &= ~IR_TAPE_BYTE;
         break;
-    case 7:
+    case DS_SERIAL_BYTE:
         SubOut(PORT_A, SioData);
-        IntrFlag &= ~IR_SIO;
+        IntrFlag &= ~IR_SERIAL_BYTE;
         break;
-    case 8:
+    case DS_GAME_KEYS:
         SubOut(PORT_A, JoyCode);
-        IntrFlag &= ~IR_JOY;
+        IntrFlag &= ~IR_GAME_KEYS;
         break;
-    case 1: IntrFlag &= ~IR_STOP; break;
-    case 2: IntrFlag &= ~IR_02; break;
-    case 6: IntrFlag &= ~IR_08; break;
+    case DS_STOP: IntrFlag &= ~IR_STOP; break;
+    case DS_UNUSED_10H: IntrFlag &= ~IR_UNUSED_10H; break;
+    case DS_UNUSED_12H: IntrFlag &= ~IR_UNUSED_12H; break;
     default: break;
     }
-    Status8049 &= ~STATE_MASK;
+    Status8049 &= ~DS_MASK;
 }
 
 void SUB6::OnDataFromMain() {
     const BYTE data = SubIn(PORT_A);
-    const int high = Status8049 & ~STATE_MASK;
+    const int high = Status8049 & ~DS_MASK;
     if (high == 0) {
         ExecCommand(data);
     } else if (high == ST_SAVEDATA) {
         if (tape_.write_save) tape_.write_save(data);
-        Status8049 &= STATE_MASK;
+        Status8049 &= DS_MASK;
     }
 }
 
 void SUB6::ExecCommand(BYTE cmd) { ExecCommonCommand(cmd); }
 
 void SUB6::JoystickRequest() {
-    if (IntrFlag & IR_JOY) return;
-    IntrFlag |= IR_JOY;
+    if (IntrFlag & IR_GAME_KEYS) return;
+    IntrFlag |= IR_GAME_KEYS;
     JoyCode = key_ ? key_->GetGameKeys() : 0;
 }
 
@@ -214,34 +221,34 @@ void SUB62::ExecCommand(BYTE cmd) {
 }
 
 bool SUB6::RequestKeyIntr(int kind, BYTE code) {
-    if (IntrFlag & (IR_STOP | IR_02 | IR_KEY2 | IR_KEY1)) return false;
+    if (IntrFlag & (IR_STOP | IR_UNUSED_10H | IR_SPECIAL_KEY | IR_KEY)) return false;
     if (kind & 1) {
         if (CmtStatus != 0) {
             IntrFlag |= IR_STOP;
             KeyCode = 0x03;
         } else {
-            IntrFlag |= IR_KEY2;
+            IntrFlag |= IR_SPECIAL_KEY;
             KeyCode = 0xFA;
         }
     } else if (kind & 6) {
-        IntrFlag |= IR_KEY2;
+        IntrFlag |= IR_SPECIAL_KEY;
         KeyCode = code;
     } else {
-        IntrFlag |= IR_KEY1;
+        IntrFlag |= IR_KEY;
         KeyCode = code;
     }
     return true;
 }
 
 bool SUB6::RequestCmtIntr(BYTE data) {
-    if (CmtStatus != 1 || (IntrFlag & IR_CMT)) return false;
-    IntrFlag |= IR_CMT;
+    if (CmtStatus != 1 || (IntrFlag & IR_TAPE_BYTE)) return false;
+    IntrFlag |= IR_TAPE_BYTE;
     CmtData = data;
     return true;
 }
 
 bool SUB6::IsReadyForCmtByte() {
-    if (Status8049 != 0 || CmtStatus != 1 || (IntrFlag & IR_CMT)) return false;
+    if (Status8049 != 0 || CmtStatus != 1 || (IntrFlag & IR_TAPE_BYTE)) return false;
     if (SubIn(PORT_IBF) != 0) return false;
     if (tape_.is_boost_up && tape_.is_boost_up()) {
         const BYTE flags = read_mem_ ? read_mem_(0xFA19) : 0;
@@ -250,55 +257,46 @@ bool SUB6::IsReadyForCmtByte() {
     return true;
 }
 
-bool SUB6::DokoSave(cIni* ini) {
-    if (!ini) return false;
-    bool ok = PutEntry(ini, SECTION, nullptr, "CmtStatus", "%d", CmtStatus) &&
-              PutEntry(ini, SECTION, nullptr, "Status8049", "%d", Status8049) &&
-              PutEntry(ini, SECTION, nullptr, "IntrFlag", "0x%08X", static_cast<unsigned>(IntrFlag)) &&
-              PutEntry(ini, SECTION, nullptr, "KeyCode", "0x%02X", KeyCode) &&
-              PutEntry(ini, SECTION, nullptr, "JoyCode", "0x%02X", JoyCode) &&
-              PutEntry(ini, SECTION, nullptr, "CmtData", "0x%02X", CmtData) &&
-              PutEntry(ini, SECTION, nullptr, "SioData", "0x%02X", SioData);
-    if (ok && vm && vm->sche) ok = vm->sche->SaveEventRecords(ini, SECTION, this, {EID_POLL, EID_VECTOR, EID_DATA});
-    return ok;
+doko::Section SUB6::DokoSection() {
+    using F = doko::Field<SUB6>;
+    static constexpr F fields[] = {
+        F::Dec<&SUB6::CmtStatus>("CmtStatus", 0, 2),
+        F::Dec<&SUB6::Status8049>("Status8049", 0, 0x7FFFFFFF),
+        F::Hex8<&SUB6::IntrFlag>("IntrFlag", 0, 0xFFFFFFFFLL),
+        F::Hex2<&SUB6::KeyCode>("KeyCode"),
+        F::Hex2<&SUB6::JoyCode>("JoyCode"),
+        F::Hex2<&SUB6::CmtData>("CmtData"),
+        F::Hex2<&SUB6::SioData>("SioData"),
+    };
+    doko::Section s(SECTION);
+    s.Fields(*this, fields);
+    if (vm && vm->sche) s.Add(vm->sche->EventRecords(this, {EID_POLL, EID_VECTOR, EID_DATA}));
+    return s;
 }
 
-// Malformed values fail the load. Values a running sub-CPU cannot reach are normalised so that
-// delivery goes on: an unknown delivery state, or one whose delivery event is missing, becomes
-// idle; only the request bits that exist are kept; the poll is restarted when absent.
-bool SUB6::DokoLoad(cIni* ini) {
-    if (!ini) return false;
-    using doko::GetRangedAs;
-    int cmt = CmtStatus, status = Status8049;
-    long long flags = IntrFlag;
-    BYTE key = KeyCode, joy = JoyCode, cmtdata = CmtData, sio = SioData;
-    if (!GetRangedAs(ini, SECTION, "CmtStatus", cmt, 0, 2) ||
-        !GetRangedAs(ini, SECTION, "Status8049", status, 0, 0x7FFFFFFF) ||
-        !GetRangedAs(ini, SECTION, "IntrFlag", flags, 0, 0xFFFFFFFFLL) ||
-        !GetRangedAs(ini, SECTION, "KeyCode", key, 0, 0xFF) || !GetRangedAs(ini, SECTION, "JoyCode", joy, 0, 0xFF) ||
-        !GetRangedAs(ini, SECTION, "CmtData", cmtdata, 0, 0xFF) || !GetRangedAs(ini, SECTION, "SioData", sio, 0, 0xFF))
-        return false;
-    if (!vm || !vm->sche) return false;
-    if (!vm->sche->LoadEventRecords(ini, SECTION, this, {EID_POLL, EID_VECTOR, EID_DATA})) return false;
+bool SUB6::DokoSave(cIni* ini) { return DokoSection().Save(ini); }
 
+bool SUB6::DokoLoad(cIni* ini) {
+    if (!vm || !vm->sche || !DokoSection().Load(ini)) return false;
+    PostLoad();
+    return true;
+}
+
+// Values a running sub-CPU cannot reach are normalised so that delivery goes on: an unknown
+// delivery state, or one whose delivery event is missing, becomes idle; only the request bits
+// that exist are kept; the poll is restarted when absent.
+void SUB6::PostLoad() {
     auto has_event = [this](int id) {
         cSche::EventRecord rec;
         rec.device = this;
         rec.id = id;
         return vm->sche->GetEventRecord(rec) && rec.active;
     };
-    int state = status & STATE_MASK;
-    int high = status & ~STATE_MASK;
+    int state = Status8049 & DS_MASK;
+    int high = Status8049 & ~DS_MASK;
     if (high != ST_SAVEDATA) high = 0;
-    if (state > STATE_VECTOR_ONLY || (state != 0 && !has_event(EID_VECTOR) && !has_event(EID_DATA))) state = 0;
+    if (state > DS_VECTOR_ONLY || (state != DS_IDLE && !has_event(EID_VECTOR) && !has_event(EID_DATA))) state = DS_IDLE;
     if (!has_event(EID_POLL)) StartPoll();
-
-    CmtStatus = cmt;
     Status8049 = high | state;
-    IntrFlag = static_cast<int>(flags & 0xFF);
-    KeyCode = key;
-    JoyCode = joy;
-    CmtData = cmtdata;
-    SioData = sio;
-    return true;
+    IntrFlag &= 0xFF;
 }

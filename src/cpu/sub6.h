@@ -12,6 +12,7 @@
 
 #include "core/device.h"
 #include "persistence/doko.h"
+#include "persistence/dokosection.h"
 
 class INT6;
 class KEY6;
@@ -20,16 +21,31 @@ class PIO6;
 class SUB6 : public P6DEVICE, public IDoko {
 public:
     enum : int { EID_POLL = 1, EID_VECTOR = 2, EID_DATA = 3 };
-    // IntrFlag bits.
+    // IntrFlag bits: the requests waiting for delivery.
     enum : int {
-        IR_STOP = 0x01,  // STOP while the tape is on: vector 0EH alone
-        IR_02 = 0x02,    // vector 10H alone (no source)
-        IR_CMT = 0x04,   // tape byte: vector 08H + data
-        IR_08 = 0x08,    // vector 12H alone (no source)
-        IR_KEY2 = 0x10,  // special or GRAPH key, STOP with the tape idle: vector 14H + code
-        IR_KEY1 = 0x20,  // ordinary key: vector 02H + code
-        IR_SIO = 0x40,   // serial byte: vector 00H + data (no source)
-        IR_JOY = 0x80,   // game keys: vector 16H + data
+        IR_STOP = 0x01,         // STOP while the tape is on: vector 0EH alone
+        IR_UNUSED_10H = 0x02,   // vector 10H alone (no source)
+        IR_TAPE_BYTE = 0x04,    // tape byte: vector 08H + data
+        IR_UNUSED_12H = 0x08,   // vector 12H alone (no source)
+        IR_SPECIAL_KEY = 0x10,  // special or GRAPH key, STOP with the tape idle: vector 14H + code
+        IR_KEY = 0x20,          // ordinary key: vector 02H + code
+        IR_SERIAL_BYTE = 0x40,  // serial byte: vector 00H + data (no source)
+        IR_GAME_KEYS = 0x80,    // game keys: vector 16H + data
+    };
+    // Status8049, low byte: the request being delivered (0 idle), one state per request; a
+    // request without data waits in DS_VECTOR_ONLY once its vector is out.
+    enum : int {
+        DS_IDLE = 0,
+        DS_STOP = 1,
+        DS_UNUSED_10H = 2,
+        DS_SPECIAL_KEY = 3,
+        DS_KEY = 4,
+        DS_TAPE_BYTE = 5,
+        DS_UNUSED_12H = 6,
+        DS_SERIAL_BYTE = 7,
+        DS_GAME_KEYS = 8,
+        DS_VECTOR_ONLY = 9,
+        DS_MASK = 0xFF,
     };
     enum : int { ST_SAVEDATA = 0x200 };  // Status8049: the next byte from the main CPU is tape data
 
@@ -77,6 +93,7 @@ public:
     // Section "8049" with the records of events 1..3.
     bool DokoSave(cIni* ini) override;
     bool DokoLoad(cIni* ini) override;
+    doko::Section DokoSection();
 
     // Views for the debugger and the tests.
     int GetStatus8049() const { return Status8049; }
@@ -99,6 +116,8 @@ private:
     void SubOut(int port, BYTE data);
     void RaiseIntr(bool on);
     void StartPoll();
+    // Brings a loaded state back to one a running sub-CPU can be in.
+    void PostLoad();
 
     INT6* intr_ = nullptr;
     TapeHooks tape_;

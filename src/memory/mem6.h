@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "memory/memblock.h"
 #include "memory/romimage.h"
 #include "persistence/doko.h"
+#include "persistence/dokosection.h"
 
 class MEM6 : public IDoko {
 public:
@@ -22,7 +24,7 @@ public:
     static constexpr DWORD ExtRomSize = 0x20000;
     static constexpr DWORD ExtRamSize = 0x20000;
     // The save-state section of the memory device and its models.
-    static constexpr const char* DokoSection = "MEMORY";
+    static constexpr const char* DokoSectionName = "MEMORY";
 
     // ROM-side block indices.
     enum : int {
@@ -71,6 +73,8 @@ public:
     virtual const MemBlock* GetWriteBlock(int page) const { return wmap[page & 7]; }
     // The device that carries the port handlers, for IOBus::Connect.
     virtual Device* PortDevice() = 0;
+    // Section "MEMORY".
+    virtual doko::Section DokoSection();
 
     // Opcode fetch: charges M1Wait only.
     BYTE Fetch(WORD addr, int* wait = nullptr) const {
@@ -119,13 +123,11 @@ protected:
     MemBlock* Ext1() { return ExtRomMounted ? &RomB[RB_EXT1] : &RomB[RB_EMPTY]; }
     MemBlock* ExtRamOrDiscard(int n) { return UseExtRam ? &RamB[static_cast<size_t>(AB_EXT0 + n)] : Discard(); }
 
-    // Save-state hooks of the models.
-    // The model's own keys, written after "UseExtRam".
-    virtual bool SaveModelKeys(cIni* ini) = 0;
-    // Reads and checks the model's keys and keeps them aside; false leaves the state as it was.
-    virtual bool LoadModelKeys(cIni* ini) = 0;
-    // Applies what LoadModelKeys kept aside.
-    virtual void CommitModelKeys() = 0;
+    // The keys of every model before and after the model's own ("UseExtRam" ... "M1Wait"),
+    // and the extension ROM's path and the RAM lines after them.
+    static std::span<const doko::Field<MEM6>> HeadFields();
+    static std::span<const doko::Field<MEM6>> TailFields();
+    void AddContents(doko::Section& s);
     virtual DWORD SavedIntRamSize() const = 0;
     // Offset ranges [begin, end) of external RAM written to a state.
     virtual std::vector<std::pair<DWORD, DWORD>> SavedExtRamRanges() const = 0;
@@ -155,6 +157,12 @@ protected:
     int SolBank = 0;
 
 private:
+    class RomPathPart;
+    class RamLinesPart;
+
+    // Rebuilds the maps after a load, for the flags the state brought.
+    void PostLoad();
+
     // Protected blocks write here.
     std::array<BYTE, MemBlock::Size> sink_{};
 };

@@ -32,9 +32,6 @@ protected:
     // Builds both maps (they are the same on this model).
     void SetMemBlock();
 
-    bool SaveModelKeys(cIni*) override { return true; }
-    bool LoadModelKeys(cIni*) override { return true; }
-    void CommitModelKeys() override {}
     DWORD SavedIntRamSize() const override { return 0x4000; }
     std::vector<std::pair<DWORD, DWORD>> SavedExtRamRanges() const override;
     void RebuildMaps() override { SetMemBlock(); }

@@ -2,9 +2,6 @@
 
 #include <cstdio>
 
-#include "persistence/dokovalue.h"
-#include "persistence/ini.h"
-
 const RomInfo MEM62::rom_set[] = {
     {"BASICROM.62", 0x8000, 0x950AC401, 0xFF},
     {"CGROM60.62", 0x2000, 0x81EB5D95, 0xFF},
@@ -206,32 +203,14 @@ BYTE MEM62::InF3(int) {
                              (RomB[RB_DISCARD].GetWait() ? 0x20 : 0) | 0x1F);
 }
 
-bool MEM62::SaveModelKeys(cIni* ini) {
-    const char* S = DokoSection;
-    using doko::PutFlag;
-    return PutFlag(ini, S, "cgrom", cgrom) && PutFlag(ini, S, "kj_rom", kj_rom) && PutFlag(ini, S, "kj_LR", kj_LR) &&
-           PutEntry(ini, S, nullptr, "Rf0", "0x%02X", Rf0) && PutEntry(ini, S, nullptr, "Rf1", "0x%02X", Rf1) &&
-           PutEntry(ini, S, nullptr, "Rf2", "0x%02X", Rf2);
-}
-
-bool MEM62::LoadModelKeys(cIni* ini) {
-    const char* S = DokoSection;
-    Pending p{cgrom, kj_rom, kj_LR, Rf0, Rf1, Rf2};
-    doko::GetFlag(ini, S, "cgrom", p.cgrom);
-    doko::GetFlag(ini, S, "kj_rom", p.kj_rom);
-    doko::GetFlag(ini, S, "kj_LR", p.kj_LR);
-    if (!doko::GetRangedAs(ini, S, "Rf0", p.rf0, 0, 0xFF) || !doko::GetRangedAs(ini, S, "Rf1", p.rf1, 0, 0xFF) ||
-        !doko::GetRangedAs(ini, S, "Rf2", p.rf2, 0, 0xFF))
-        return false;
-    pending_ = p;
-    return true;
-}
-
-void MEM62::CommitModelKeys() {
-    cgrom = pending_.cgrom;
-    kj_rom = pending_.kj_rom;
-    kj_LR = pending_.kj_LR;
-    Rf0 = static_cast<BYTE>(pending_.rf0);
-    Rf1 = static_cast<BYTE>(pending_.rf1);
-    Rf2 = static_cast<BYTE>(pending_.rf2);
+doko::Section MEM62::DokoSection() {
+    using F = doko::Field<MEM62>;
+    static constexpr F fields[] = {
+        F::Flag<&MEM62::cgrom>("cgrom"), F::Flag<&MEM62::kj_rom>("kj_rom"), F::Flag<&MEM62::kj_LR>("kj_LR"),
+        F::Hex2<&MEM62::Rf0>("Rf0"),     F::Hex2<&MEM62::Rf1>("Rf1"),       F::Hex2<&MEM62::Rf2>("Rf2"),
+    };
+    doko::Section s(DokoSectionName);
+    s.Fields(*this, HeadFields()).Fields(*this, fields).Fields(*this, TailFields());
+    AddContents(s);
+    return s;
 }

@@ -25,6 +25,9 @@ public:
     int GetCGPage() const { return CGPage; }
     bool GetCGRomSelect() const { return cgrom; }
 
+    // The bank registers after "UseExtRam".
+    doko::Section DokoSection() override;
+
     // Port handlers (public so that fixtures can drive them without a bus).
     void OutC1(int port, BYTE data);
     void OutC2(int port, BYTE data);
@@ -56,9 +59,6 @@ protected:
     void SetMemBlockR();
     void SetMemBlockW();
 
-    bool SaveModelKeys(cIni* ini) override;
-    bool LoadModelKeys(cIni* ini) override;
-    void CommitModelKeys() override;
     DWORD SavedIntRamSize() const override { return 0x10000; }
     std::vector<std::pair<DWORD, DWORD>> SavedExtRamRanges() const override { return {{0, ExtRamSize}}; }
     void RebuildMaps() override {
@@ -80,11 +80,6 @@ protected:
 private:
     // The two blocks an area's 4-bit read code selects.
     void AreaRead(int area, int code, MemBlock*& lo, MemBlock*& hi);
-
-    struct Pending {
-        bool cgrom, kj_rom, kj_LR;
-        int rf0, rf1, rf2;
-    } pending_{};
 
     static const InFuncPtr indef[];
     static const OutFuncPtr outdef[];

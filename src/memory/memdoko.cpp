@@ -1,7 +1,7 @@
 // The "MEMORY" save-state section.
 #include <algorithm>
+#include <array>
 #include <cstdio>
-#include <new>
 
 #include "memory/mem6.h"
 #include "persistence/dokovalue.h"
@@ -9,7 +9,7 @@
 
 namespace {
 
-const char* const S = MEM6::DokoSection;
+const char* const S = MEM6::DokoSectionName;
 constexpr DWORD kLine = 0x40;  // bytes per RAM line
 
 std::string RamKey(const char* prefix, DWORD offset) {
@@ -18,80 +18,141 @@ std::string RamKey(const char* prefix, DWORD offset) {
     return key;
 }
 
-bool SaveRam(cIni* ini, const char* prefix, const std::vector<BYTE>& ram, DWORD begin, DWORD end) {
-    end = std::min<DWORD>(end, static_cast<DWORD>(ram.size()));
-    for (DWORD off = begin; off + kLine <= end; off += kLine)
-        if (!doko::PutHex(ini, S, RamKey(prefix, off).c_str(), ram.data() + off, kLine)) return false;
-    return true;
-}
-
-// Decodes every line present into ram; false at the first malformed one.
-bool LoadRam(const cIni* ini, const char* prefix, std::vector<BYTE>& ram, DWORD end) {
-    end = std::min<DWORD>(end, static_cast<DWORD>(ram.size()));
-    for (DWORD off = 0; off + kLine <= end; off += kLine)
-        if (!doko::GetHex(ini, S, RamKey(prefix, off).c_str(), ram.data() + off, kLine)) return false;
-    return true;
-}
-
 }  // namespace
 
-bool MEM6::DokoSave(cIni* ini) {
-    if (!ini) return false;
-    using doko::PutFlag;
-    bool ok = PutFlag(ini, S, "CGBank", CGBank) && PutFlag(ini, S, "UseExtRam", UseExtRam) && SaveModelKeys(ini) &&
-              PutEntry(ini, S, nullptr, "M1Wait", "%d", M1Wait) && PutFlag(ini, S, "UseSoldier", UseSoldier) &&
-              PutEntry(ini, S, nullptr, "SolBank", "%d", SolBank);
-    // Stored verbatim: a path may hold characters that a formatted entry would cut (';').
-    if (ok && ExtRomMounted) ok = ini->PutValue(S, nullptr, "FilePath", FilePath);
-    if (ok) ok = SaveRam(ini, "IntRam", IntRam, 0, SavedIntRamSize());
-    if (ok && UseExtRam) {
-        for (const auto& [begin, end] : SavedExtRamRanges()) {
-            ok = SaveRam(ini, "ExtRam", ExtRam, begin, end);
-            if (!ok) break;
+// "FilePath", written only while an extension ROM is mounted; a load remounts a non-empty
+// path (a file that cannot be mounted any more leaves the slot empty, and the load goes on).
+// Stored verbatim: a path may hold characters that a formatted entry would cut (';').
+class MEM6::RomPathPart final : public doko::Part {
+public:
+    explicit RomPathPart(MEM6& mem) : mem_(mem) {}
+
+    bool Save(cIni& ini, const char* section) const override {
+        return !mem_.ExtRomMounted || ini.PutValue(section, nullptr, "FilePath", mem_.FilePath);
+    }
+    bool Stage(const doko::SectionView& view) override {
+        const std::string* path = view.Find("FilePath");
+        path_ = path ? *path : std::string();
+        return true;
+    }
+    void Commit() override {
+        if (!path_.empty()) (void)mem_.MountExtRom(path_);
+    }
+    void Describe(std::vector<doko::KeyInfo>& keys) const override {
+        keys.push_back(doko::KeyInfo{"FilePath", doko::Form::Text});
+    }
+
+private:
+    MEM6& mem_;
+    std::string path_;
+};
+
+// "IntRam_%04X" and "ExtRam_%04X": 64 bytes a line. A load reads every line the machine has
+// room for (external RAM whatever UseExtRam says); a missing line keeps those bytes.
+class MEM6::RamLinesPart final : public doko::Part {
+public:
+    explicit RamLinesPart(MEM6& mem) : mem_(mem) {}
+
+    bool Save(cIni& ini, const char* section) const override {
+        if (!SaveLines(ini, section, Int, 0, mem_.SavedIntRamSize())) return false;
+        if (!mem_.UseExtRam) return true;
+        for (const auto& [begin, end] : mem_.SavedExtRamRanges())
+            if (!SaveLines(ini, section, Ext, begin, end)) return false;
+        return true;
+    }
+    bool Stage(const doko::SectionView& view) override {
+        staged_.clear();
+        return StageLines(view, Int, mem_.SavedIntRamSize()) && StageLines(view, Ext, MEM6::ExtRamSize);
+    }
+    void Commit() override {
+        for (const Line& l : staged_) std::copy(l.bytes.begin(), l.bytes.end(), Ram(l.area).begin() + l.offset);
+        staged_.clear();
+    }
+    // Every line has the same form: the first and the last of each area stand for them.
+    void Describe(std::vector<doko::KeyInfo>& keys) const override {
+        for (Area area : {Int, Ext}) {
+            const DWORD end = Limit(area, area == Int ? mem_.SavedIntRamSize() : MEM6::ExtRamSize);
+            if (end < kLine) continue;
+            for (DWORD offset : {DWORD{0}, end - end % kLine - kLine})
+                keys.push_back(doko::KeyInfo{RamKey(Prefix(area), offset), doko::Form::Bytes, 0, 0, kLine});
         }
     }
-    return ok;
+
+private:
+    enum Area { Int, Ext };
+    struct Line {
+        Area area;
+        DWORD offset;
+        std::array<BYTE, kLine> bytes;
+    };
+
+    static const char* Prefix(Area area) { return area == Int ? "IntRam" : "ExtRam"; }
+    std::vector<BYTE>& Ram(Area area) const { return area == Int ? mem_.IntRam : mem_.ExtRam; }
+    DWORD Limit(Area area, DWORD end) const { return std::min<DWORD>(end, static_cast<DWORD>(Ram(area).size())); }
+
+    bool SaveLines(cIni& ini, const char* section, Area area, DWORD begin, DWORD end) const {
+        const std::vector<BYTE>& ram = Ram(area);
+        end = Limit(area, end);
+        for (DWORD off = begin; off + kLine <= end; off += kLine)
+            if (!doko::PutHex(&ini, section, RamKey(Prefix(area), off).c_str(), ram.data() + off, kLine)) return false;
+        return true;
+    }
+    bool StageLines(const doko::SectionView& view, Area area, DWORD end) {
+        end = Limit(area, end);
+        for (DWORD off = 0; off + kLine <= end; off += kLine) {
+            const std::string* text = view.Find(RamKey(Prefix(area), off).c_str());
+            if (!text) continue;
+            Line l{area, off, {}};
+            if (!doko::FromHex(*text, l.bytes.data(), kLine)) return false;
+            staged_.push_back(l);
+        }
+        return true;
+    }
+
+    MEM6& mem_;
+    std::vector<Line> staged_;
+};
+
+std::span<const doko::Field<MEM6>> MEM6::HeadFields() {
+    using F = doko::Field<MEM6>;
+    static constexpr F fields[] = {F::Flag<&MEM6::CGBank>("CGBank"), F::Flag<&MEM6::UseExtRam>("UseExtRam")};
+    return fields;
 }
 
-// Everything is read and checked before anything changes, so a malformed state leaves the
-// device as the preceding reset made it.
+std::span<const doko::Field<MEM6>> MEM6::TailFields() {
+    using F = doko::Field<MEM6>;
+    static constexpr F fields[] = {
+        F::Dec<&MEM6::M1Wait>("M1Wait", 0, 1),
+        F::Flag<&MEM6::UseSoldier>("UseSoldier"),
+        F::Dec<&MEM6::SolBank>("SolBank", 0, 15),
+    };
+    return fields;
+}
+
+void MEM6::AddContents(doko::Section& s) {
+    s.Add(std::make_unique<RomPathPart>(*this));
+    s.Add(std::make_unique<RamLinesPart>(*this));
+}
+
+doko::Section MEM6::DokoSection() {
+    doko::Section s(S);
+    s.Fields(*this, HeadFields()).Fields(*this, TailFields());
+    AddContents(s);
+    return s;
+}
+
+bool MEM6::DokoSave(cIni* ini) { return DokoSection().Save(ini); }
+
 bool MEM6::DokoLoad(cIni* ini) {
-    if (!ini) return false;
+    if (!DokoSection().Load(ini)) return false;
+    PostLoad();
+    return true;
+}
 
-    bool cgbank = CGBank, extram = UseExtRam, soldier = UseSoldier;
-    int m1 = M1Wait, solbank = SolBank;
-    doko::GetFlag(ini, S, "CGBank", cgbank);
-    doko::GetFlag(ini, S, "UseExtRam", extram);
-    doko::GetFlag(ini, S, "UseSoldier", soldier);
-    if (!doko::GetRangedAs(ini, S, "M1Wait", m1, 0, 1)) return false;
-    if (!doko::GetRangedAs(ini, S, "SolBank", solbank, 0, 15)) return false;
-    if (!LoadModelKeys(ini)) return false;
-    std::string path;
-    ini->GetString(S, "FilePath", path, "");
-
-    std::vector<BYTE> iram, eram;
-    try {
-        iram = IntRam;
-        eram = ExtRam;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    if (!LoadRam(ini, "IntRam", iram, SavedIntRamSize())) return false;
-    if (!LoadRam(ini, "ExtRam", eram, ExtRamSize)) return false;
-
-    CGBank = cgbank;
-    UseSoldier = soldier;
-    UseExtRam = extram || soldier;
-    M1Wait = m1;
-    SolBank = solbank;
-    CommitModelKeys();
-    std::copy(iram.begin(), iram.end(), IntRam.begin());
-    std::copy(eram.begin(), eram.end(), ExtRam.begin());
+void MEM6::PostLoad() {
+    UseExtRam = UseExtRam || UseSoldier;
     SetExtRamBlocks();
-    if (!path.empty()) (void)MountExtRom(path);
-
     RebuildMaps();
     SetCGBank(CGBank);
     if (UseSoldier) SetSolBank(static_cast<BYTE>(SolBank));
-    return true;
 }

@@ -1,8 +1,5 @@
 #include "peripherals/d8255.h"
 
-#include "persistence/dokovalue.h"
-#include "persistence/ini.h"
-
 namespace {
 const char* const SECTION = "8255";
 }
@@ -143,43 +140,21 @@ BYTE cD8255::ReadAPeripheral() {
     return PortA;
 }
 
-const cD8255::FlagKey cD8255::kFlagKeys[13] = {
-    {"PortAdir", &cD8255::PortAdir}, {"PortBdir", &cD8255::PortBdir}, {"PortC1dir", &cD8255::PortC1dir},
-    {"PortC2dir", &cD8255::PortC2dir}, {"HSINT0", &cD8255::HSINT0},     {"HSWINT0", &cD8255::HSWINT0},
-    {"HSRINT0", &cD8255::HSRINT0},     {"HSSTB0", &cD8255::HSSTB0},     {"HSIBF0", &cD8255::HSIBF0},
-    {"HSDAK0", &cD8255::HSDAK0},       {"HSOBF0", &cD8255::HSOBF0},     {"RIE0", &cD8255::RIE0},
-    {"WIE0", &cD8255::WIE0},
-};
-
-bool cD8255::Save8255(cIni* ini) const {
-    if (!ini) return false;
-    if (!(PutEntry(ini, SECTION, nullptr, "PortA", "0x%02X", PortA) &&
-          PutEntry(ini, SECTION, nullptr, "PortB", "0x%02X", PortB) &&
-          PutEntry(ini, SECTION, nullptr, "PortC", "0x%02X", PortC) &&
-          PutEntry(ini, SECTION, nullptr, "PortAbuf", "0x%02X", PortAbuf) &&
-          PutEntry(ini, SECTION, nullptr, "ModeA", "%d", ModeA) && PutEntry(ini, SECTION, nullptr, "ModeB", "%d", ModeB)))
-        return false;
-    for (const FlagKey& f : kFlagKeys)
-        if (!doko::PutFlag(ini, SECTION, f.key, this->*f.flag)) return false;
-    return true;
-}
-
-bool cD8255::Load8255(cIni* ini) {
-    if (!ini) return false;
-    using doko::GetFlag;
-    using doko::GetRangedAs;
-    BYTE a = PortA, b = PortB, c = PortC, abuf = PortAbuf;
-    int ma = ModeA, mb = ModeB;
-    if (!GetRangedAs(ini, SECTION, "PortA", a, 0, 0xFF) || !GetRangedAs(ini, SECTION, "PortB", b, 0, 0xFF) ||
-        !GetRangedAs(ini, SECTION, "PortC", c, 0, 0xFF) || !GetRangedAs(ini, SECTION, "PortAbuf", abuf, 0, 0xFF) ||
-        !GetRangedAs(ini, SECTION, "ModeA", ma, 0, 2) || !GetRangedAs(ini, SECTION, "ModeB", mb, 0, 1))
-        return false;
-    PortA = a;
-    PortB = b;
-    PortC = c;
-    PortAbuf = abuf;
-    ModeA = ma;
-    ModeB = mb;
-    for (const FlagKey& f : kFlagKeys) GetFlag(ini, SECTION, f.key, this->*f.flag);
-    return true;
+doko::Section cD8255::DokoSection() {
+    using F = doko::Field<cD8255>;
+    static constexpr F fields[] = {
+        F::Hex2<&cD8255::PortA>("PortA"),         F::Hex2<&cD8255::PortB>("PortB"),
+        F::Hex2<&cD8255::PortC>("PortC"),         F::Hex2<&cD8255::PortAbuf>("PortAbuf"),
+        F::Dec<&cD8255::ModeA>("ModeA", 0, 2),    F::Dec<&cD8255::ModeB>("ModeB", 0, 1),
+        F::Flag<&cD8255::PortAdir>("PortAdir"),   F::Flag<&cD8255::PortBdir>("PortBdir"),
+        F::Flag<&cD8255::PortC1dir>("PortC1dir"), F::Flag<&cD8255::PortC2dir>("PortC2dir"),
+        F::Flag<&cD8255::HSINT0>("HSINT0"),       F::Flag<&cD8255::HSWINT0>("HSWINT0"),
+        F::Flag<&cD8255::HSRINT0>("HSRINT0"),     F::Flag<&cD8255::HSSTB0>("HSSTB0"),
+        F::Flag<&cD8255::HSIBF0>("HSIBF0"),       F::Flag<&cD8255::HSDAK0>("HSDAK0"),
+        F::Flag<&cD8255::HSOBF0>("HSOBF0"),       F::Flag<&cD8255::RIE0>("RIE0"),
+        F::Flag<&cD8255::WIE0>("WIE0"),
+    };
+    doko::Section s(SECTION);
+    s.Fields(*this, fields);
+    return s;
 }

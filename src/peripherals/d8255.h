@@ -7,8 +7,7 @@
 #pragma once
 
 #include "base/types.h"
-
-class cIni;
+#include "persistence/dokosection.h"
 
 class cD8255 {
 public:
@@ -33,10 +32,8 @@ public:
     BYTE GetIBF() const { return ModeA == 2 ? HSIBF0 : 0; }
     BYTE GetOBF() const { return ModeA == 2 ? HSOBF0 : 0; }
 
-    // Section "8255": every core field. Load checks every present value before it applies
-    // any; a malformed or out-of-range one fails the load and changes nothing.
-    bool Save8255(cIni* ini) const;
-    bool Load8255(cIni* ini);
+    // Section "8255": every core field.
+    doko::Section DokoSection();
 
     // Read-only views for the debugger and the tests.
     BYTE GetPortA() const { return PortA; }
@@ -76,12 +73,4 @@ protected:
     bool HSDAK0;  // acknowledge input, true = inactive
     bool HSOBF0;  // output buffer flag, true = empty
     bool RIE0, WIE0;
-
-private:
-    // The flags of section "8255", in file order.
-    struct FlagKey {
-        const char* key;
-        bool cD8255::*flag;
-    };
-    static const FlagKey kFlagKeys[13];
 };

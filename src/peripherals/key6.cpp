@@ -4,7 +4,6 @@
 
 #include "cpu/sub6.h"
 #include "peripherals/keytable6.h"
-#include "persistence/dokovalue.h"
 #include "persistence/ini.h"
 
 namespace {
@@ -248,28 +247,18 @@ int KEY6::GetIndicators() const {
 // ---------------------------------------------------------------------------------------------
 // Save state
 
-bool KEY6::DokoSave(cIni* ini) {
-    if (!ini) return false;
-    using doko::PutFlag;
-    return PutFlag(ini, SECTION, "ON_KANA", ON_KANA) && PutFlag(ini, SECTION, "ON_KKANA", ON_KKANA) &&
-           PutFlag(ini, SECTION, "ON_STOP", ON_STOP) && PutFlag(ini, SECTION, "ON_CAPS", ON_CAPS) &&
-           doko::PutHex(ini, SECTION, "P6Matrix", P6Matrix, MatrixSize) &&
-           doko::PutHex(ini, SECTION, "P6Mtrx", P6Mtrx, MatrixSize);
+doko::Section KEY6::DokoSection() {
+    using F = doko::Field<KEY6>;
+    static constexpr F fields[] = {
+        F::Flag<&KEY6::ON_KANA>("ON_KANA"),      F::Flag<&KEY6::ON_KKANA>("ON_KKANA"),
+        F::Flag<&KEY6::ON_STOP>("ON_STOP"),      F::Flag<&KEY6::ON_CAPS>("ON_CAPS"),
+        F::Bytes<&KEY6::P6Matrix>("P6Matrix"), F::Bytes<&KEY6::P6Mtrx>("P6Mtrx"),
+    };
+    doko::Section s(SECTION);
+    s.Fields(*this, fields);
+    return s;
 }
 
-// A matrix string that is not 64 hexadecimal digits fails the load and changes nothing.
-bool KEY6::DokoLoad(cIni* ini) {
-    if (!ini) return false;
-    BYTE live[MatrixSize], copy[MatrixSize];
-    std::memcpy(live, P6Matrix, sizeof(live));
-    std::memcpy(copy, P6Mtrx, sizeof(copy));
-    if (!doko::GetHex(ini, SECTION, "P6Matrix", live, MatrixSize)) return false;
-    if (!doko::GetHex(ini, SECTION, "P6Mtrx", copy, MatrixSize)) return false;
-    doko::GetFlag(ini, SECTION, "ON_KANA", ON_KANA);
-    doko::GetFlag(ini, SECTION, "ON_KKANA", ON_KKANA);
-    doko::GetFlag(ini, SECTION, "ON_STOP", ON_STOP);
-    doko::GetFlag(ini, SECTION, "ON_CAPS", ON_CAPS);
-    std::memcpy(P6Matrix, live, sizeof(live));
-    std::memcpy(P6Mtrx, copy, sizeof(copy));
-    return true;
-}
+bool KEY6::DokoSave(cIni* ini) { return DokoSection().Save(ini); }
+
+bool KEY6::DokoLoad(cIni* ini) { return DokoSection().Load(ini); }

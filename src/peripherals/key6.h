@@ -18,6 +18,7 @@
 #include "base/keycodes.h"
 #include "peripherals/keynames.h"
 #include "persistence/doko.h"
+#include "persistence/dokosection.h"
 
 class SUB6;
 
@@ -82,6 +83,7 @@ public:
     // Section "KEY".
     bool DokoSave(cIni* ini) override;
     bool DokoLoad(cIni* ini) override;
+    doko::Section DokoSection();
 
 protected:
     int K6Table[kHostKeyCount];

@@ -53,8 +53,8 @@ public:
     static const IOBus::Connector c_subports[];
 
     // Section "8255".
-    bool DokoLoad(cIni* ini) override { return Load8255(ini); }
-    bool DokoSave(cIni* ini) override { return Save8255(ini); }
+    bool DokoLoad(cIni* ini) override { return DokoSection().Load(ini); }
+    bool DokoSave(cIni* ini) override { return DokoSection().Save(ini); }
 
 protected:
     void JobWriteA() override;

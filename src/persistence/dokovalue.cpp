@@ -11,6 +11,10 @@ namespace doko {
 bool GetRanged(const cIni* ini, const char* section, const char* key, long long& out, long long lo, long long hi) {
     std::string text;
     if (!ini->GetString(section, key, text, "")) return true;
+    return ParseRanged(text, out, lo, hi);
+}
+
+bool ParseRanged(const std::string& text, long long& out, long long lo, long long hi) {
     if (text.empty()) return false;
     const char* b = text.c_str();
     char* end = nullptr;

@@ -1,6 +1,7 @@
-// Strict reading and writing of save-state values, shared by the devices' DokoSave/DokoLoad.
-// Reads follow one rule: a missing key leaves the value unchanged and succeeds; a present key
-// that is malformed or out of range fails and leaves the value unchanged.
+// Reading and writing of single save-state values, under which the device sections of
+// dokosection.h are built. Reads follow one rule: a missing key leaves the value unchanged and
+// succeeds; a present key that is malformed or out of range fails and leaves the value
+// unchanged (GetFlag alone ignores a spelling it does not know).
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,10 @@
 class cIni;
 
 namespace doko {
+
+// "%d" or "0x%X" text (a leading 0 reads as octal) into out when it is a number in [lo, hi]
+// and nothing else; out is untouched otherwise.
+bool ParseRanged(const std::string& text, long long& out, long long lo, long long hi);
 
 // Reads "%d" or "0x%X" text into out when the key is present and the value lies in [lo, hi].
 bool GetRanged(const cIni* ini, const char* section, const char* key, long long& out, long long lo, long long hi);

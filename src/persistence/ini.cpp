@@ -307,15 +307,16 @@ bool cIni::GetInt(const char* section, const char* key, int& out, int def) const
 bool cIni::GetBool(const char* section, const char* key, bool& out, bool def) const {
     out = def;
     const Line* l = Find(section, key);
-    if (!l) return false;
-    const char* v = l->value.c_str();
-    if (l->value == "1" || StrCmpNoCase(v, "yes") == 0 || StrCmpNoCase(v, "on") == 0 ||
-        StrCmpNoCase(v, "true") == 0) {
+    return l && ParseBool(l->value, out);
+}
+
+bool cIni::ParseBool(const std::string& text, bool& out) {
+    const char* v = text.c_str();
+    if (text == "1" || StrCmpNoCase(v, "yes") == 0 || StrCmpNoCase(v, "on") == 0 || StrCmpNoCase(v, "true") == 0) {
         out = true;
         return true;
     }
-    if (l->value == "0" || StrCmpNoCase(v, "no") == 0 || StrCmpNoCase(v, "off") == 0 ||
-        StrCmpNoCase(v, "false") == 0) {
+    if (text == "0" || StrCmpNoCase(v, "no") == 0 || StrCmpNoCase(v, "off") == 0 || StrCmpNoCase(v, "false") == 0) {
         out = false;
         return true;
     }

@@ -26,6 +26,8 @@ public:
     bool GetString(const char* section, const char* key, std::string& out, const std::string& def) const;
     bool GetInt(const char* section, const char* key, int& out, int def) const;
     bool GetBool(const char* section, const char* key, bool& out, bool def) const;
+    // The spellings GetBool recognises: 1/0, yes/no, on/off, true/false (any letter case).
+    static bool ParseBool(const std::string& text, bool& out);
     // Parsed with the C locale's decimal point, whatever locale the program runs in.
     bool GetDouble(const char* section, const char* key, double& out, double def) const;
 

@@ -55,7 +55,7 @@ cAY8910::cAY8910() = default;
 cAY8910::~cAY8910() = default;
 
 void cAY8910::BuildVolTable() {
-    double x = VolumeLevel * 32767 / 100;
+    double x = MaxVolume;
     for (int i = 31; i > 0; i--) {
         VolTable[i] = static_cast<int>(x);
         x /= 1.188502227;  // 1.5 dB

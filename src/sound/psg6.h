@@ -12,6 +12,7 @@
 #include "core/device.h"
 #include "core/iobus.h"
 #include "persistence/doko.h"
+#include "persistence/dokosection.h"
 #include "sound/ay8910.h"
 #include "sound/snddev.h"
 
@@ -58,6 +59,7 @@ public:
     // and leaves the device unchanged. Values saved at another sample rate are converted.
     bool DokoSave(cIni* ini) override;
     bool DokoLoad(cIni* ini) override;
+    doko::Section DokoSection();
 
     // Until the keyboard device is wired the joysticks read 0xFF (nothing pressed).
     void SetJoystickReader(JoyReader reader);
@@ -70,6 +72,8 @@ protected:
     void BeforeRegWrite() override;
 
 private:
+    bool PostLoad();
+
     static const Device::InFuncPtr indef[];
     static const Device::OutFuncPtr outdef[];
     static const PortDescriptor descriptor;

@@ -1,10 +1,6 @@
 #include "video/vdg6.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <string>
-#include <type_traits>
 
 #include "core/schedule.h"
 #include "machine/vm6.h"
@@ -16,34 +12,6 @@ namespace {
 constexpr const char* kSection = "VDG";
 // Display length of the N66 screen, in the units of the line length.
 constexpr int kN66DisplayLength = 368;
-
-enum class Got { Absent, Ok, Bad };
-
-// An integer key in [lo, hi]: decimal or 0x-prefixed hexadecimal, nothing after it.
-Got ReadInt(cIni* ini, const char* key, long lo, long hi, int& out) {
-    std::string text;
-    if (!ini->GetString(kSection, key, text, "")) return Got::Absent;
-    const char* s = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const long v = std::strtol(s, &end, 0);
-    if (end == s || errno == ERANGE) return Got::Bad;
-    while (*end == ' ' || *end == '\t') ++end;
-    if (*end || v < lo || v > hi) return Got::Bad;
-    out = static_cast<int>(v);
-    return Got::Ok;
-}
-
-Got ReadFlag(cIni* ini, const char* key, int& out) {
-    std::string text;
-    if (!ini->GetString(kSection, key, text, "")) return Got::Absent;
-    bool v = false;
-    if (!ini->GetBool(kSection, key, v, false)) return Got::Bad;
-    out = v ? 1 : 0;
-    return Got::Ok;
-}
-
-bool PutFlag(cIni* ini, const char* key, bool v) { return PutEntry(ini, kSection, nullptr, key, "%s", v ? "Yes" : "No"); }
 
 }  // namespace
 
@@ -115,66 +83,37 @@ void VDG6::FetchRow(BYTE* attr, int attr_count, BYTE* data, int data_count) {
     for (int h = 0; h < data_count; ++h) data[h] = mem->ReadVram(static_cast<WORD>(r.data_base + row + h));
 }
 
-bool VDG6::DokoSave(cIni* ini) {
-    if (!ini) return false;
-    bool ok = PutFlag(ini, "CrtDisp", CrtDisp) && PutFlag(ini, "N60Win", N60Win) &&
-              PutEntry(ini, kSection, nullptr, "VAddr", "0x%04X", VAddr) &&
-              PutEntry(ini, kSection, nullptr, "HAddr", "0x%04X", HAddr) &&
-              PutEntry(ini, kSection, nullptr, "RowCntA", "%d", RowCntA) && SaveCounterKeys(ini);
-    const struct {
-        const char* key;
-        BYTE value;
-    } latches[] = {{"AT_AG", AT_AG}, {"AT_AS", AT_AS}, {"AT_IE", AT_IE},
-                   {"AT_GM", AT_GM}, {"AT_CSS", AT_CSS}, {"AT_INV", AT_INV}};
-    for (const auto& l : latches) ok = ok && PutEntry(ini, kSection, nullptr, l.key, "0x%02X", l.value);
-    ok = ok && PutEntry(ini, kSection, nullptr, "AddrOff", "0x%02X", AddrOff) &&
-         PutEntry(ini, kSection, nullptr, "VLcnt", "%d", VLcnt) && PutFlag(ini, "OnDisp", OnDisp) &&
-         SaveModeKeys(ini);
-    return ok && vm && vm->sche && vm->sche->SaveEventRecords(ini, kSection, this, {EID_VSYNC, EID_DISPSTART, EID_DISPEND});
+std::span<const doko::Field<VDG6>> VDG6::HeadFields() {
+    using F = doko::Field<VDG6>;
+    static constexpr F fields[] = {
+        F::Flag<&VDG6::CrtDisp>("CrtDisp"),
+        F::Flag<&VDG6::N60Win>("N60Win"),
+        F::Hex4<&VDG6::VAddr>("VAddr"),
+        F::Hex4<&VDG6::HAddr>("HAddr"),
+        F::Dec<&VDG6::RowCntA>("RowCntA", 0, 11),
+    };
+    return fields;
 }
 
-bool VDG6::DokoLoad(cIni* ini) {
-    if (!ini || !vm || !vm->sche) return false;
-    // Everything is checked before anything changes.
-    struct Value {
-        const char* key;
-        bool flag;
-        long lo, hi;
-        int v = -1;
-    } values[] = {
-        {"CrtDisp", true, 0, 1},   {"N60Win", true, 0, 1},  {"VAddr", false, 0, 0xFFFF},
-        {"HAddr", false, 0, 0xFFFF}, {"RowCntA", false, 0, 11}, {"AT_AG", false, 0, 1},
-        {"AT_AS", false, 0, 1},    {"AT_IE", false, 0, 1},  {"AT_GM", false, 0, 7},
-        {"AT_CSS", false, 0, 1},   {"AT_INV", false, 0, 1}, {"AddrOff", false, 0, 0xFF},
-        {"VLcnt", false, 0, 200},  {"OnDisp", true, 0, 1},
+std::span<const doko::Field<VDG6>> VDG6::TailFields() {
+    using F = doko::Field<VDG6>;
+    static constexpr F fields[] = {
+        F::Hex2<&VDG6::AT_AG>("AT_AG", 0, 1),   F::Hex2<&VDG6::AT_AS>("AT_AS", 0, 1),
+        F::Hex2<&VDG6::AT_IE>("AT_IE", 0, 1),   F::Hex2<&VDG6::AT_GM>("AT_GM", 0, 7),
+        F::Hex2<&VDG6::AT_CSS>("AT_CSS", 0, 1), F::Hex2<&VDG6::AT_INV>("AT_INV", 0, 1),
+        F::Hex2<&VDG6::AddrOff>("AddrOff"),     F::Dec<&VDG6::VLcnt>("VLcnt", 0, 200),
+        F::Flag<&VDG6::OnDisp>("OnDisp"),
     };
-    for (Value& v : values) {
-        const Got g = v.flag ? ReadFlag(ini, v.key, v.v) : ReadInt(ini, v.key, v.lo, v.hi, v.v);
-        if (g == Got::Bad) return false;
-    }
-    if (!LoadModelKeys(ini)) return false;
-    if (!vm->sche->LoadEventRecords(ini, kSection, this, {EID_VSYNC, EID_DISPSTART, EID_DISPEND})) return false;
-
-    auto set = [&](int index, auto& field) {
-        if (values[index].v >= 0) field = static_cast<std::remove_reference_t<decltype(field)>>(values[index].v);
-    };
-    set(0, CrtDisp);
-    set(1, N60Win);
-    set(2, VAddr);
-    set(3, HAddr);
-    set(4, RowCntA);
-    set(5, AT_AG);
-    set(6, AT_AS);
-    set(7, AT_IE);
-    set(8, AT_GM);
-    set(9, AT_CSS);
-    set(10, AT_INV);
-    set(11, AddrOff);
-    set(12, VLcnt);
-    set(13, OnDisp);
-    CommitModelKeys();
-    return true;
+    return fields;
 }
+
+void VDG6::AddEventRecords(doko::Section& s) {
+    if (vm && vm->sche) s.Add(vm->sche->EventRecords(this, {EID_VSYNC, EID_DISPSTART, EID_DISPEND}));
+}
+
+bool VDG6::DokoSave(cIni* ini) { return vm && vm->sche && DokoSection().Save(ini); }
+
+bool VDG6::DokoLoad(cIni* ini) { return vm && vm->sche && DokoSection().Load(ini); }
 
 // ---------------------------------------------------------------------------------------------
 // PC-6001
@@ -196,16 +135,13 @@ VDG60::VDG60(VM6* vm, DeviceID id, const MEM6* mem) : VDG6(vm, id, mem, 455, 296
 
 BYTE VDG60::Font0(WORD index) { return mem ? mem->ReadCGrom0(index) : 0; }
 
-bool VDG60::SaveCounterKeys(cIni* ini) { return PutEntry(ini, kSection, nullptr, "RowCntG", "%d", RowCntG); }
-bool VDG60::SaveModeKeys(cIni*) { return true; }
-
-bool VDG60::LoadModelKeys(cIni* ini) {
-    pending_rowcntg_ = -1;
-    return ReadInt(ini, "RowCntG", 0, 2, pending_rowcntg_) != Got::Bad;
-}
-
-void VDG60::CommitModelKeys() {
-    if (pending_rowcntg_ >= 0) RowCntG = pending_rowcntg_;
+doko::Section VDG60::DokoSection() {
+    using F = doko::Field<VDG60>;
+    static constexpr F fields[] = {F::Dec<&VDG60::RowCntG>("RowCntG", 0, 2)};
+    doko::Section s(kSection);
+    s.Fields(*this, HeadFields()).Fields(*this, fields).Fields(*this, TailFields());
+    AddEventRecords(s);
+    return s;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -249,28 +185,15 @@ VDG6::RowLayout VDG62::DisplayRows() const {
     return {base, base + (Mk2CharMode ? 0x400 : 0x2000), 40, 0x1FFF};
 }
 
-bool VDG62::SaveCounterKeys(cIni*) { return true; }
-
-bool VDG62::SaveModeKeys(cIni* ini) {
-    return PutFlag(ini, "Mk2CharMode", Mk2CharMode) && PutFlag(ini, "Mk2GraphMode", Mk2GraphMode) &&
-           PutEntry(ini, kSection, nullptr, "Css1", "%d", Css1) && PutEntry(ini, kSection, nullptr, "Css2", "%d", Css2) &&
-           PutEntry(ini, kSection, nullptr, "Css3", "%d", Css3);
-}
-
-bool VDG62::LoadModelKeys(cIni* ini) {
-    pending_ = Pending{};
-    if (ReadFlag(ini, "Mk2CharMode", pending_.charmode) == Got::Bad) return false;
-    if (ReadFlag(ini, "Mk2GraphMode", pending_.graphmode) == Got::Bad) return false;
-    const char* keys[3] = {"Css1", "Css2", "Css3"};
-    for (int i = 0; i < 3; ++i)
-        if (ReadInt(ini, keys[i], 0, 1, pending_.css[i]) == Got::Bad) return false;
-    return true;
-}
-
-void VDG62::CommitModelKeys() {
-    if (pending_.charmode >= 0) Mk2CharMode = pending_.charmode != 0;
-    if (pending_.graphmode >= 0) Mk2GraphMode = pending_.graphmode != 0;
-    if (pending_.css[0] >= 0) Css1 = pending_.css[0];
-    if (pending_.css[1] >= 0) Css2 = pending_.css[1];
-    if (pending_.css[2] >= 0) Css3 = pending_.css[2];
+doko::Section VDG62::DokoSection() {
+    using F = doko::Field<VDG62>;
+    static constexpr F fields[] = {
+        F::Flag<&VDG62::Mk2CharMode>("Mk2CharMode"), F::Flag<&VDG62::Mk2GraphMode>("Mk2GraphMode"),
+        F::Dec<&VDG62::Css1>("Css1", 0, 1),          F::Dec<&VDG62::Css2>("Css2", 0, 1),
+        F::Dec<&VDG62::Css3>("Css3", 0, 1),
+    };
+    doko::Section s(kSection);
+    s.Fields(*this, HeadFields()).Fields(*this, TailFields()).Fields(*this, fields);
+    AddEventRecords(s);
+    return s;
 }

@@ -13,7 +13,10 @@
 
 #include "core/device.h"
 #include "core/iobus.h"
+#include <span>
+
 #include "persistence/doko.h"
+#include "persistence/dokosection.h"
 #include "video/mc6847.h"
 #include "video/vsurface.h"
 
@@ -43,6 +46,7 @@ public:
     // Section "VDG".
     bool DokoSave(cIni* ini) override;
     bool DokoLoad(cIni* ini) override;
+    virtual doko::Section DokoSection() = 0;
 
     // The device that carries the port handlers and the model's connection table, for
     // IOBus::Connect.
@@ -84,12 +88,11 @@ protected:
     // Page code of AddrOff: 0, 2, 4 or 6.
     int Page() const { return (AddrOff + 4) & 6; }
 
-    // Save-state hooks of the models: keys written after "RowCntA" and after "OnDisp"; the
-    // load checks the model's keys and keeps them aside until Commit.
-    virtual bool SaveCounterKeys(cIni* ini) = 0;
-    virtual bool SaveModeKeys(cIni* ini) = 0;
-    virtual bool LoadModelKeys(cIni* ini) = 0;
-    virtual void CommitModelKeys() = 0;
+    // The keys of every model up to "RowCntA" and from "AT_AG" to "OnDisp"; a model puts its
+    // own around them, and the event records last.
+    static std::span<const doko::Field<VDG6>> HeadFields();
+    static std::span<const doko::Field<VDG6>> TailFields();
+    void AddEventRecords(doko::Section& s);
 
     const MEM6* mem;
     BYTE AddrOff = 0;
@@ -108,17 +111,14 @@ public:
     const PortDescriptor* GetDescriptor() const override { return &descriptor; }
     Device* PortDevice() override { return this; }
     const IOBus::Connector* PortTable() const override { return c_vdg; }
+    // "RowCntG" after "RowCntA".
+    doko::Section DokoSection() override;
 
 protected:
     BYTE Font0(WORD index) override;
     RowLayout DisplayRows() const override { return N60Rows(Page() * 0x1000); }
-    bool SaveCounterKeys(cIni* ini) override;
-    bool SaveModeKeys(cIni* ini) override;
-    bool LoadModelKeys(cIni* ini) override;
-    void CommitModelKeys() override;
 
 private:
-    int pending_rowcntg_ = -1;
 
     static const Device::OutFuncPtr outdef[];
     static const PortDescriptor descriptor;
@@ -139,21 +139,15 @@ public:
     // C1H: N60Win = bit 1, Mk2CharMode = bit 2, Mk2GraphMode = bit 3.
     void OutC1H(int port, BYTE data);
     BYTE InC1H(int port);
+    // The N66 mode keys after "OnDisp".
+    doko::Section DokoSection() override;
 
 protected:
     BYTE Font2(WORD index) override;
     // The N60 screen in internal RAM; the N66 screen 40 columns with 8 KB of attributes.
     RowLayout DisplayRows() const override;
-    bool SaveCounterKeys(cIni* ini) override;
-    bool SaveModeKeys(cIni* ini) override;
-    bool LoadModelKeys(cIni* ini) override;
-    void CommitModelKeys() override;
 
 private:
-    struct Pending {
-        int charmode = -1, graphmode = -1;
-        int css[3] = {-1, -1, -1};
-    } pending_;
 
     static const Device::InFuncPtr indef[];
     static const Device::OutFuncPtr outdef[];

@@ -468,6 +468,34 @@ TEST_F(ScheduleDoko, BadRecordsOrAFullTableFailTheDeviceLoad) {
     EXPECT_EQ(Record(s, &dev, 1).remaining, 5010);
 }
 
+// The room is counted before any record is restored: an entry the device holds for one of
+// the ids is reused, every other record needs a free one.
+TEST_F(ScheduleDoko, RecordsAreRestoredOnlyWhenTheTableHasRoomForAll) {
+    Put("E", "Event00000001", "1 254 100 15720");
+    Put("E", "Event00000002", "1 254 200 15720");
+    struct Case {
+        int free;          // entries left free
+        bool holds_first;  // the device already has event 1
+        bool ok;
+    } cases[] = {{1, false, false}, {2, false, true}, {0, true, false}, {1, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.free << " free, holds event 1: " << c.holds_first);
+        cSche s(PC60_CLOCK);
+        EventDev dev, filler;
+        if (c.holds_first) {
+            ASSERT_TRUE(s.Add(&dev, 1, 60, 1));
+        }
+        const int used = cSche::MaxEvents - c.free - (c.holds_first ? 1 : 0);
+        for (int id = 0; id < used; id++) ASSERT_TRUE(s.Add(&filler, id, 60, 1));
+        EXPECT_EQ(s.LoadEventRecords(&ini, "E", &dev, {1, 2}), c.ok);
+        EXPECT_EQ(Exists(s, &dev, 2), c.ok);
+        EXPECT_EQ(Exists(s, &dev, 1), c.ok || c.holds_first);
+        if (Exists(s, &dev, 1)) {
+            EXPECT_EQ(Record(s, &dev, 1).remaining, c.ok ? 100 : 66560);
+        }
+    }
+}
+
 TEST_F(ScheduleDoko, ABadRecordLeavesTheGoodOnesOfTheDeviceUnrestored) {
     Put("D", "Event00000001", "1 254 100 15720");
     Put("D", "Event00000002", "1 -5 100 15720");  // negative period

@@ -50,14 +50,14 @@ TEST(Key6, EveryOrdinaryKeyInEveryColumn) {
         int request;  // IntrFlag bit for a non-zero code
     };
     const Column columns[] = {
-        {KC_NORMAL, -1, false, false, SUB6::IR_KEY1},
-        {KC_SHIFT, SHIFT, false, false, SUB6::IR_KEY1},
-        {KC_GRAPH, GRAPH, false, false, SUB6::IR_KEY2},
-        {KC_HIRAGANA, -1, true, false, SUB6::IR_KEY1},
-        {KC_HIRAGANA_SHIFT, SHIFT, true, false, SUB6::IR_KEY1},
-        {KC_KATAKANA, -1, true, true, SUB6::IR_KEY1},
-        {KC_KATAKANA_SHIFT, SHIFT, true, true, SUB6::IR_KEY1},
-        {KC_CTRL, CTRL, false, false, SUB6::IR_KEY1},
+        {KC_NORMAL, -1, false, false, SUB6::IR_KEY},
+        {KC_SHIFT, SHIFT, false, false, SUB6::IR_KEY},
+        {KC_GRAPH, GRAPH, false, false, SUB6::IR_SPECIAL_KEY},
+        {KC_HIRAGANA, -1, true, false, SUB6::IR_KEY},
+        {KC_HIRAGANA_SHIFT, SHIFT, true, false, SUB6::IR_KEY},
+        {KC_KATAKANA, -1, true, true, SUB6::IR_KEY},
+        {KC_KATAKANA_SHIFT, SHIFT, true, true, SUB6::IR_KEY},
+        {KC_CTRL, CTRL, false, false, SUB6::IR_KEY},
     };
     int checked = 0;
     for (const auto& l : ReadKeyFixture()) {
@@ -95,17 +95,17 @@ TEST(Key6, FunctionAndModeKeys) {
         int indicators;  // after the press
     };
     const Case cases[] = {
-        {K_F1, false, SUB6::IR_KEY2, 0xF0, 0},
-        {K_F1, true, SUB6::IR_KEY2, 0xF5, 0},
-        {K_F5, true, SUB6::IR_KEY2, 0xF9, 0},
-        {K_PAGEUP, false, SUB6::IR_KEY1, 0xFE, 0},         // PAGE alone is an ordinary key
-        {K_PAUSE, false, SUB6::IR_KEY2, 0xFE, 1},          // KANA: hiragana
-        {K_PAGEUP, true, SUB6::IR_KEY2, 0xFC, 2},          // SHIFT+PAGE: katakana
-        {K_PAGEUP, true, SUB6::IR_KEY2, 0xFC, 1},          // and back
-        {K_PAUSE, false, SUB6::IR_KEY2, 0xFE, 0},          // KANA off
-        {K_SCROLLLOCK, false, SUB6::IR_KEY2, 0xFB, 4},     // CAPS
-        {K_PAGEDOWN, false, SUB6::IR_KEY2, 0xFD, 4},       // MODE
-        {K_SCROLLLOCK, false, SUB6::IR_KEY2, 0xFB, 0},
+        {K_F1, false, SUB6::IR_SPECIAL_KEY, 0xF0, 0},
+        {K_F1, true, SUB6::IR_SPECIAL_KEY, 0xF5, 0},
+        {K_F5, true, SUB6::IR_SPECIAL_KEY, 0xF9, 0},
+        {K_PAGEUP, false, SUB6::IR_KEY, 0xFE, 0},              // PAGE alone is an ordinary key
+        {K_PAUSE, false, SUB6::IR_SPECIAL_KEY, 0xFE, 1},       // KANA: hiragana
+        {K_PAGEUP, true, SUB6::IR_SPECIAL_KEY, 0xFC, 2},       // SHIFT+PAGE: katakana
+        {K_PAGEUP, true, SUB6::IR_SPECIAL_KEY, 0xFC, 1},       // and back
+        {K_PAUSE, false, SUB6::IR_SPECIAL_KEY, 0xFE, 0},       // KANA off
+        {K_SCROLLLOCK, false, SUB6::IR_SPECIAL_KEY, 0xFB, 4},  // CAPS
+        {K_PAGEDOWN, false, SUB6::IR_SPECIAL_KEY, 0xFD, 4},    // MODE
+        {K_SCROLLLOCK, false, SUB6::IR_SPECIAL_KEY, 0xFB, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(HostKeyName(c.hostkey));
@@ -130,7 +130,7 @@ TEST(Key6, StopKey) {
             if (modifier >= 0) r.Matrix(modifier, true);
             r.key->UpdateKey(K_END, true);
             r.key->ScanMatrix();
-            EXPECT_EQ(r.Taken(), std::make_pair(int(SUB6::IR_KEY2), 0xFA));
+            EXPECT_EQ(r.Taken(), std::make_pair(int(SUB6::IR_SPECIAL_KEY), 0xFA));
             EXPECT_FALSE(r.key->IsStop());
             r.key->UpdateKey(K_END, false);
             if (modifier >= 0) r.Matrix(modifier, false);
@@ -150,7 +150,7 @@ TEST(Key6, StopKey) {
     // The latch turns the next key into a STOP request.
     r.key->UpdateKey(K_A, true);
     r.key->ScanMatrix();
-    EXPECT_EQ(r.Taken(), std::make_pair(int(SUB6::IR_KEY2), 0xFA));
+    EXPECT_EQ(r.Taken(), std::make_pair(int(SUB6::IR_SPECIAL_KEY), 0xFA));
     EXPECT_FALSE(r.key->IsStop());
 }
 

@@ -56,9 +56,6 @@ public:
     mutable int lo = 0x10000, hi = -1;
 
 protected:
-    bool SaveModelKeys(cIni*) override { return true; }
-    bool LoadModelKeys(cIni*) override { return true; }
-    void CommitModelKeys() override {}
     DWORD SavedIntRamSize() const override { return 0; }
     std::vector<std::pair<DWORD, DWORD>> SavedExtRamRanges() const override { return {}; }
     void RebuildMaps() override {}

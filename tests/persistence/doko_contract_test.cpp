@@ -1,0 +1,209 @@
+// The contract every device section of a save state keeps, on every machine: a state saved,
+// loaded and saved again reads the same, and one bad value in any key the section's field
+// list names fails the load and leaves the device exactly as it was.
+//
+// The machines run the diagnostic ROM for a while, so that the sections hold a live state;
+// a second, later state of the same machine is what a failed load must leave alone.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/keycodes.h"
+#include "base/pathutil.h"
+#include "config/config.h"
+#include "core/schedule.h"
+#include "cpu/cpu6.h"
+#include "cpu/intr.h"
+#include "cpu/sub6.h"
+#include "emulation/el6.h"
+#include "emulation/headlesshost.h"
+#include "machine/vm6.h"
+#include "memory/mem6.h"
+#include "peripherals/key6.h"
+#include "peripherals/pio6.h"
+#include "persistence/dokosection.h"
+#include "persistence/ini.h"
+#include "sound/psg6.h"
+#include "support/test_util.h"
+#include "video/vdg6.h"
+
+namespace {
+
+struct MachineCase {
+    const char* name;
+    int model;
+    bool ext_ram, soldier, ext_rom;
+};
+
+const MachineCase kMachines[] = {
+    {"PC6001", 60, false, false, false},
+    {"PC6001WithCartridges", 60, true, true, true},
+    {"PC6001mkII", 62, true, false, true},
+    {"PC6601", 66, false, false, false},
+};
+
+struct SectionCase {
+    const char* name;
+    IDoko* (*device)(VM6&);
+    doko::Section (*section)(VM6&);
+};
+
+const SectionCase kSections[] = {
+    {"SCHEDULE", [](VM6& vm) -> IDoko* { return vm.sche; }, [](VM6& vm) { return vm.sche->DokoSection(); }},
+    {"PSG", [](VM6& vm) -> IDoko* { return vm.psg; }, [](VM6& vm) { return vm.psg->DokoSection(); }},
+    {"VDG", [](VM6& vm) -> IDoko* { return vm.vdg; }, [](VM6& vm) { return vm.vdg->DokoSection(); }},
+    {"INTR", [](VM6& vm) -> IDoko* { return vm.intr; }, [](VM6& vm) { return vm.intr->DokoSection(); }},
+    {"KEY", [](VM6& vm) -> IDoko* { return vm.key; }, [](VM6& vm) { return vm.key->DokoSection(); }},
+    {"8049", [](VM6& vm) -> IDoko* { return vm.sub; }, [](VM6& vm) { return vm.sub->DokoSection(); }},
+    {"8255", [](VM6& vm) -> IDoko* { return vm.pio; }, [](VM6& vm) { return vm.pio->DokoSection(); }},
+    {"Z80", [](VM6& vm) -> IDoko* { return vm.cpu; }, [](VM6& vm) { return vm.cpu->DokoSection(); }},
+    {"MEMORY", [](VM6& vm) -> IDoko* { return vm.mem; }, [](VM6& vm) { return vm.mem->DokoSection(); }},
+};
+
+// Values a key of the form must refuse.
+std::vector<std::string> BadValues(const doko::KeyInfo& k) {
+    switch (k.form) {
+    case doko::Form::Dec:
+    case doko::Form::Hex2:
+    case doko::Form::Hex4:
+    case doko::Form::Hex8: {
+        std::vector<std::string> v = {"12x", "", "0x", "- 1"};
+        if (k.hi < LLONG_MAX) v.push_back(std::to_string(k.hi + 1));
+        if (k.lo > LLONG_MIN) v.push_back(std::to_string(k.lo - 1));
+        return v;
+    }
+    case doko::Form::Flag: return {"maybe", "2", ""};
+    case doko::Form::Bytes: {
+        const std::string digits(k.size * 2, '0');
+        return {digits.substr(1), digits + "00", digits.substr(1) + "G"};
+    }
+    case doko::Form::Event: return {"1 2 3", "1 x 3 4.000000", "rubbish", ""};
+    case doko::Form::Text: return {};  // any text is a path
+    }
+    return {};
+}
+
+// The part of a key before its last '_': RAM lines are listed by their first and last line.
+std::string Family(const std::string& key) { return key.substr(0, key.rfind('_')); }
+
+class DokoContract : public ::testing::TestWithParam<std::tuple<MachineCase, SectionCase>> {
+protected:
+    void SetUp() override {
+        const auto& [m, s] = GetParam();
+        SetApplicationFolder(dir_.path());
+        ASSERT_TRUE(CreateWorkFolders());
+        ASSERT_TRUE(cfg_.Init());
+        cfg_.SetRomPath(HARUNOKI_DIAGROM);
+        cfg_.SetCheckCRC(false);
+        cfg_.SetModel(m.model);
+        cfg_.SetUseExtRam(m.ext_ram);
+        cfg_.SetUseSoldier(m.soldier);
+        if (m.ext_rom) {
+            testutil::WriteFile(dir_ / "ext;rom.rom", std::string(0x4000, '\x41'));
+            cfg_.SetExtRomFile(dir_ / "ext;rom.rom");
+        }
+        el_ = std::make_unique<EL6>(&host_);
+        ASSERT_TRUE(el_->Init(&cfg_));
+        const char text[] = "PRINT 12\r";
+        ASSERT_TRUE(el_->StartAutoType(reinterpret_cast<const uint8_t*>(text), sizeof(text) - 1));
+
+        Run(40, 0);
+        state_a_ = SavedText();
+        // A key held and a kana toggle reach the keyboard's section; the instructions after
+        // the frames leave the scheduler between two events.
+        Vm().key->UpdateKey(K_A, true);
+        Vm().key->ToggleKana();
+        Run(25, 1001);
+        state_b_ = SavedText();
+        ASSERT_NE(state_a_, state_b_) << "the two states should differ";
+    }
+
+    VM6& Vm() { return *el_->Machine(); }
+    IDoko* Device() { return std::get<1>(GetParam()).device(Vm()); }
+    const char* Name() { return std::get<1>(GetParam()).name; }
+
+    void Run(int frames, int instructions) {
+        for (int i = 0; i < frames; i++) el_->RunFrame(false);
+        for (int i = 0; i < instructions; i++) Vm().sche->Update(Vm().Exec());
+    }
+
+    // The device's section as a file holds it.
+    std::string SavedText() {
+        cIni ini;
+        testutil::WriteFile(dir_ / "save.dds", "");
+        EXPECT_TRUE(ini.Read(dir_ / "save.dds"));
+        EXPECT_TRUE(Device()->DokoSave(&ini));
+        return ini.ToText();
+    }
+
+    std::unique_ptr<cIni> Parse(const std::string& text) {
+        testutil::WriteFile(dir_ / "load.dds", text);
+        auto ini = std::make_unique<cIni>();
+        EXPECT_TRUE(ini->Read(dir_ / "load.dds"));
+        return ini;
+    }
+
+    bool Load(const cIni& ini) { return Device()->DokoLoad(const_cast<cIni*>(&ini)); }
+
+    testutil::TempDir dir_;
+    CFG6 cfg_;
+    HeadlessHost host_;
+    std::unique_ptr<EL6> el_;
+    std::string state_a_, state_b_;
+};
+
+TEST_P(DokoContract, SaveLoadSaveReadsTheSame) {
+    ASSERT_TRUE(Load(*Parse(state_b_)));
+    EXPECT_EQ(SavedText(), state_b_);
+    // An earlier state comes back whole, over a later one.
+    ASSERT_TRUE(Load(*Parse(state_a_)));
+    EXPECT_EQ(SavedText(), state_a_);
+}
+
+TEST_P(DokoContract, TheFieldListNamesEveryKeyWritten) {
+    const std::vector<doko::KeyInfo> keys = std::get<1>(GetParam()).section(Vm()).Keys();
+    std::set<std::string> listed, families;
+    for (const doko::KeyInfo& k : keys) {
+        listed.insert(k.key);
+        if (k.form == doko::Form::Bytes) families.insert(Family(k.key));
+    }
+    const auto saved = Parse(state_b_);
+    for (const cIni::Line& l : saved->Lines()) {
+        if (l.kind != cIni::Kind::Entry || listed.count(l.name)) continue;
+        EXPECT_TRUE(families.count(Family(l.name))) << l.name << " is written but not in the field list";
+    }
+}
+
+TEST_P(DokoContract, ABadValueInAnyKeyFailsTheLoadAndChangesNothing) {
+    const std::vector<doko::KeyInfo> keys = std::get<1>(GetParam()).section(Vm()).Keys();
+    int attacked = 0;
+    for (const doko::KeyInfo& k : keys) {
+        for (const std::string& bad : BadValues(k)) {
+            SCOPED_TRACE(testing::Message() << k.key << " = \"" << bad << "\"");
+            ASSERT_TRUE(Load(*Parse(state_b_)));
+            // Every other key holds a good value of the other state, which must not land either.
+            auto ini = Parse(state_a_);
+            ASSERT_TRUE(ini->PutValue(Name(), nullptr, k.key.c_str(), bad));
+            EXPECT_FALSE(Load(*ini));
+            EXPECT_EQ(SavedText(), state_b_);
+            attacked++;
+        }
+    }
+    EXPECT_GT(attacked, 0);
+}
+
+std::string CaseName(const testing::TestParamInfo<DokoContract::ParamType>& info) {
+    std::string name = std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sections, DokoContract,
+                         testing::Combine(testing::ValuesIn(kMachines), testing::ValuesIn(kSections)), CaseName);
+
+}  // namespace
