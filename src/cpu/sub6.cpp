@@ -3,9 +3,7 @@
 #include "cpu/intr.h"
 #include "core/iobus.h"
 #include "core/schedule.h"
-#include "machine/vm6.h"
 #include "peripherals/key6.h"
-#include "peripherals/pio6.h"
 #include "persistence/dokovalue.h"
 #include "persistence/ini.h"
 
@@ -34,21 +32,18 @@ constexpr int STATE_VECTOR_ONLY = 9;
 
 }  // namespace
 
-SUB6::SUB6(VM6* vm, DeviceID id) : P6DEVICE(vm, id) {}
+SUB6::SUB6(VM6* vm, DeviceID id, cSche* sche, Wiring wiring)
+    : P6DEVICE(vm, id, sche),
+      key_(wiring.key),
+      bus_(wiring.bus),
+      intr_(wiring.intr),
+      read_mem_(std::move(wiring.read_memory)) {}
 
 // The scheduler goes with the machine and may be gone already; its entries are not touched.
 SUB6::~SUB6() = default;
 
-void SUB6::Connect(INT6* intr, PIO6* pio, KEY6* key) {
-    intr_ = intr;
-    if (intr && pio) intr->SetPortAReader([pio] { return pio->ReadA(); });
-    if (pio) pio->SetDataFromMainHook([this] { OnDataFromMain(); });
-    key_ = key;
-    if (key) key->SetSubCPU(this);
-}
-
 void SUB6::StartPoll() {
-    if (vm && vm->sche) vm->sche->Add(this, EID_POLL, 300, cSche::EV_REPEAT | cSche::EV_US);
+    if (sche) sche->Add(this, EID_POLL, 300, cSche::EV_REPEAT | cSche::EV_US);
 }
 
 void SUB6::Reset() {
@@ -56,18 +51,18 @@ void SUB6::Reset() {
     Status8049 = 0;
     IntrFlag = 0;
     KeyCode = JoyCode = CmtData = SioData = 0;
-    if (vm && vm->sche) {
+    if (sche) {
         // A delivery cut short by the reset would only finish an idle cycle; drop it.
-        vm->sche->Delete(this, EID_VECTOR);
-        vm->sche->Delete(this, EID_DATA);
+        sche->Delete(this, EID_VECTOR);
+        sche->Delete(this, EID_DATA);
     }
     StartPoll();
 }
 
-BYTE SUB6::SubIn(int port) { return vm && vm->subbus ? vm->subbus->In(port) : 0xFF; }
+BYTE SUB6::SubIn(int port) { return bus_ ? bus_->In(port) : 0xFF; }
 
 void SUB6::SubOut(int port, BYTE data) {
-    if (vm && vm->subbus) vm->subbus->Out(port, data);
+    if (bus_) bus_->Out(port, data);
 }
 
 void SUB6::RaiseIntr(bool on) {
@@ -92,7 +87,7 @@ void SUB6::Poll() {
     for (const Delivery& d : kPriority) {
         if (IntrFlag & d.bit) {
             Status8049 = d.state;
-            vm->sche->Add(this, EID_VECTOR, 15, cSche::EV_REPEAT | cSche::EV_STATE);
+            sche->Add(this, EID_VECTOR, 15, cSche::EV_REPEAT | cSche::EV_STATE);
             return;
         }
     }
@@ -102,7 +97,7 @@ void SUB6::Poll() {
 // save byte the main CPU writes while a key is being delivered is not taken for a command.
 void SUB6::SendVector() {
     if (SubIn(PORT_IBF) != 0) return;  // the main CPU has not read the last byte yet
-    vm->sche->Delete(this, EID_VECTOR);
+    sche->Delete(this, EID_VECTOR);
     int state = Status8049 & STATE_MASK;
     const int high = Status8049 & ~STATE_MASK;
     switch (state) {
@@ -120,12 +115,12 @@ void SUB6::SendVector() {
         SubOut(PORT_A, vector);
         RaiseIntr(true);
     }
-    vm->sche->Add(this, EID_DATA, 15, cSche::EV_REPEAT | cSche::EV_STATE);
+    sche->Add(this, EID_DATA, 15, cSche::EV_REPEAT | cSche::EV_STATE);
 }
 
 void SUB6::SendData() {
     if (SubIn(PORT_IBF) != 0) return;
-    vm->sche->Delete(this, EID_DATA);
+    sche->Delete(this, EID_DATA);
     RaiseIntr(false);
     switch (Status8049 & STATE_MASK) {
     case 3:
@@ -259,7 +254,7 @@ bool SUB6::DokoSave(cIni* ini) {
               PutEntry(ini, SECTION, nullptr, "JoyCode", "0x%02X", JoyCode) &&
               PutEntry(ini, SECTION, nullptr, "CmtData", "0x%02X", CmtData) &&
               PutEntry(ini, SECTION, nullptr, "SioData", "0x%02X", SioData);
-    if (ok && vm && vm->sche) ok = vm->sche->SaveEventRecords(ini, SECTION, this, {EID_POLL, EID_VECTOR, EID_DATA});
+    if (ok && sche) ok = sche->SaveEventRecords(ini, SECTION, this, {EID_POLL, EID_VECTOR, EID_DATA});
     return ok;
 }
 
@@ -278,14 +273,14 @@ bool SUB6::DokoLoad(cIni* ini) {
         !GetRangedAs(ini, SECTION, "KeyCode", key, 0, 0xFF) || !GetRangedAs(ini, SECTION, "JoyCode", joy, 0, 0xFF) ||
         !GetRangedAs(ini, SECTION, "CmtData", cmtdata, 0, 0xFF) || !GetRangedAs(ini, SECTION, "SioData", sio, 0, 0xFF))
         return false;
-    if (!vm || !vm->sche) return false;
-    if (!vm->sche->LoadEventRecords(ini, SECTION, this, {EID_POLL, EID_VECTOR, EID_DATA})) return false;
+    if (!sche) return false;
+    if (!sche->LoadEventRecords(ini, SECTION, this, {EID_POLL, EID_VECTOR, EID_DATA})) return false;
 
     auto has_event = [this](int id) {
         cSche::EventRecord rec;
         rec.device = this;
         rec.id = id;
-        return vm->sche->GetEventRecord(rec) && rec.active;
+        return sche->GetEventRecord(rec) && rec.active;
     };
     int state = status & STATE_MASK;
     int high = status & ~STATE_MASK;

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "core/schedule.h"
-#include "machine/vm6.h"
 #include "persistence/dokovalue.h"
 #include "persistence/ini.h"
 #include "sound/psg6.h"
@@ -40,7 +39,7 @@ bool PSG6::DokoSave(cIni* ini) {
     ok = dec("CountEnv", CountEnv) && ok;
     ok = hex("Hold", Hold) && hex("Alternate", Alternate) && hex("Attack", Attack) && hex("Holding", Holding) && ok;
     ok = dec("RNG", RNG) && ok;
-    if (ok && vm && vm->sche) ok = vm->sche->SaveEventRecords(ini, SECTION, this, {EID_STOPWATCH});
+    if (ok && sche) ok = sche->SaveEventRecords(ini, SECTION, this, {EID_STOPWATCH});
     return ok;
 }
 
@@ -90,14 +89,14 @@ bool PSG6::DokoLoad(cIni* ini) {
 
     // The stopwatch: restored when saved, otherwise started afresh (the scheduler's own load
     // has emptied its table, and without the event no sound would be produced).
-    if (!vm || !vm->sche) return false;
+    if (!sche) return false;
     if (doko::HasEventRecord(ini, SECTION, EID_STOPWATCH)) {
-        if (!vm->sche->LoadEventRecords(ini, SECTION, this, {EID_STOPWATCH})) return false;
+        if (!sche->LoadEventRecords(ini, SECTION, this, {EID_STOPWATCH})) return false;
     } else {
         cSche::EventRecord rec;
         rec.device = this;
         rec.id = EID_STOPWATCH;
-        if (!vm->sche->GetEventRecord(rec) && !vm->sche->Add(this, EID_STOPWATCH, 1000, cSche::EV_REPEAT | cSche::EV_MS))
+        if (!sche->GetEventRecord(rec) && !sche->Add(this, EID_STOPWATCH, 1000, cSche::EV_REPEAT | cSche::EV_MS))
             return false;
     }
 

@@ -7,7 +7,6 @@
 #include <type_traits>
 
 #include "core/schedule.h"
-#include "machine/vm6.h"
 #include "memory/mem6.h"
 #include "persistence/ini.h"
 
@@ -47,29 +46,29 @@ bool PutFlag(cIni* ini, const char* key, bool v) { return PutEntry(ini, kSection
 
 }  // namespace
 
-VDG6::VDG6(VM6* vm, DeviceID id, const MEM6* mem, int line_length, int display_length)
-    : P6DEVICE(vm, id), mem(mem), LineLength(line_length), DisplayLength(display_length) {}
+VDG6::VDG6(VM6* vm, DeviceID id, cSche* sche, const MEM6* mem, int line_length, int display_length)
+    : P6DEVICE(vm, id, sche), mem(mem), LineLength(line_length), DisplayLength(display_length) {}
 
 VDG6::~VDG6() = default;
 
 bool VDG6::Init() {
-    if (!vm || !vm->sche) return false;
+    if (!sche) return false;
     const int flags = cSche::EV_REPEAT | cSche::EV_HZ;
-    if (!vm->sche->Add(this, EID_VSYNC, FieldRate, flags)) return false;
-    if (!vm->sche->Add(this, EID_DISPSTART, LineRate, flags)) return false;
-    if (!vm->sche->Add(this, EID_DISPEND, LineRate, flags)) return false;
+    if (!sche->Add(this, EID_VSYNC, FieldRate, flags)) return false;
+    if (!sche->Add(this, EID_DISPSTART, LineRate, flags)) return false;
+    if (!sche->Add(this, EID_DISPEND, LineRate, flags)) return false;
     return InitSurface(ScreenWidth, ScreenHeight, 8);
 }
 
 void VDG6::EventCallback(int id, int) {
     switch (id) {
     case EID_VSYNC: {
-        vm->sche->SetVSYNC();
+        sche->SetVSYNC();
         VLcnt = N60Win ? 192 : 200;
         const double f = static_cast<double>(N60Win ? DisplayLength : kN66DisplayLength) / LineLength;
         // The display starts (1 - f) of a line from now and ends one line from now.
-        vm->sche->SetProgress(this, EID_DISPSTART, f);
-        vm->sche->SetProgress(this, EID_DISPEND, 0.0);
+        sche->SetProgress(this, EID_DISPSTART, f);
+        sche->SetProgress(this, EID_DISPEND, 0.0);
         break;
     }
     case EID_DISPSTART:
@@ -107,11 +106,11 @@ bool VDG6::DokoSave(cIni* ini) {
     ok = ok && PutEntry(ini, kSection, nullptr, "AddrOff", "0x%02X", AddrOff) &&
          PutEntry(ini, kSection, nullptr, "VLcnt", "%d", VLcnt) && PutFlag(ini, "OnDisp", OnDisp) &&
          SaveModeKeys(ini);
-    return ok && vm && vm->sche && vm->sche->SaveEventRecords(ini, kSection, this, {EID_VSYNC, EID_DISPSTART, EID_DISPEND});
+    return ok && sche && sche->SaveEventRecords(ini, kSection, this, {EID_VSYNC, EID_DISPSTART, EID_DISPEND});
 }
 
 bool VDG6::DokoLoad(cIni* ini) {
-    if (!ini || !vm || !vm->sche) return false;
+    if (!ini || !sche) return false;
     // Everything is checked before anything changes.
     struct Value {
         const char* key;
@@ -130,7 +129,7 @@ bool VDG6::DokoLoad(cIni* ini) {
         if (g == Got::Bad) return false;
     }
     if (!LoadModelKeys(ini)) return false;
-    if (!vm->sche->LoadEventRecords(ini, kSection, this, {EID_VSYNC, EID_DISPSTART, EID_DISPEND})) return false;
+    if (!sche->LoadEventRecords(ini, kSection, this, {EID_VSYNC, EID_DISPSTART, EID_DISPEND})) return false;
 
     auto set = [&](int index, auto& field) {
         if (values[index].v >= 0) field = static_cast<std::remove_reference_t<decltype(field)>>(values[index].v);
@@ -156,17 +155,11 @@ bool VDG6::DokoLoad(cIni* ini) {
 // ---------------------------------------------------------------------------------------------
 // PC-6001
 
-const IOBus::Connector VDG60::c_vdg[] = {
-    {0xB0, IOBus::portout, 0}, {0xB1, IOBus::portout, 0}, {0xB2, IOBus::portout, 0}, {0xB3, IOBus::portout, 0},
-    {0xB4, IOBus::portout, 0}, {0xB5, IOBus::portout, 0}, {0xB6, IOBus::portout, 0}, {0xB7, IOBus::portout, 0},
-    {0xB8, IOBus::portout, 0}, {0xB9, IOBus::portout, 0}, {0xBA, IOBus::portout, 0}, {0xBB, IOBus::portout, 0},
-    {0xBC, IOBus::portout, 0}, {0xBD, IOBus::portout, 0}, {0xBE, IOBus::portout, 0}, {0xBF, IOBus::portout, 0},
-    {0, IOBus::portend, 0}};
-
-const Device::OutFuncPtr VDG60::outdef[] = {OutPortOf<VDG60, &VDG6::OutB0H>};
+const std::array<PortOutFunc, VDG60::kOutCount> VDG60::outdef =
+    HandlerTable<PortOutFunc>({{kOutPage, OutPortOf<VDG60, &VDG6::OutB0H>}});
 const PortDescriptor VDG60::descriptor = {{}, outdef};
 
-VDG60::VDG60(VM6* vm, DeviceID id, const MEM6* mem) : VDG6(vm, id, mem, 455, 296), Device(id) {
+VDG60::VDG60(VM6* vm, DeviceID id, cSche* sche, const MEM6* mem) : VDG6(vm, id, sche, mem, 455, 296), Device(id) {
     static const BYTE an[5] = {17, 18, 19, 20, 16};
     static const BYTE sg[9] = {21, 22, 23, 24, 25, 26, 27, 28, 16};
     static const BYTE mono[4] = {37, 38, 39, 40};
@@ -220,16 +213,15 @@ void VDG60::CommitModelKeys() {
 // ---------------------------------------------------------------------------------------------
 // PC-6001mkII / PC-6601
 
-const IOBus::Connector VDG62::c_vdg[] = {
-    {0xB0, IOBus::portout, 0}, {0xC0, IOBus::portout, 1}, {0xC1, IOBus::portout, 2},
-    {0xC1, IOBus::portin, 0},  {0, IOBus::portend, 0}};
-
-const Device::InFuncPtr VDG62::indef[] = {InPort<&VDG62::InC1H>};
-const Device::OutFuncPtr VDG62::outdef[] = {OutPortOf<VDG62, &VDG6::OutB0H>, OutPort<&VDG62::OutC0H>,
-                                            OutPort<&VDG62::OutC1H>};
+const std::array<PortInFunc, VDG62::kInCount> VDG62::indef = HandlerTable<PortInFunc>({{kInMode, InPort<&VDG62::InC1H>}});
+const std::array<PortOutFunc, VDG62::kOutCount> VDG62::outdef = HandlerTable<PortOutFunc>({
+    {kOutPage, OutPortOf<VDG62, &VDG6::OutB0H>},
+    {kOutColorSelect, OutPort<&VDG62::OutC0H>},
+    {kOutMode, OutPort<&VDG62::OutC1H>},
+});
 const PortDescriptor VDG62::descriptor = {indef, outdef};
 
-VDG62::VDG62(VM6* vm, DeviceID id, const MEM6* mem) : VDG6(vm, id, mem, 456, 304), Device(id) {
+VDG62::VDG62(VM6* vm, DeviceID id, cSche* sche, const MEM6* mem) : VDG6(vm, id, sche, mem, 456, 304), Device(id) {
     static const BYTE an[5] = {80, 73, 75, 73, 73};
     static const BYTE sg[9] = {75, 76, 77, 74, 80, 79, 78, 66, 73};
     static const BYTE mono[4] = {73, 75, 73, 80};
