@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -25,14 +26,17 @@
 
 class TestMachine {
 public:
-    // model: 60, 62 or 66; program: the first bytes of the BASIC ROM.
-    explicit TestMachine(int model = 62, const std::vector<uint8_t>& program = {}) {
+    // model: 60, 62 or 66; program: the first bytes of the BASIC ROM; configure: settings
+    // beyond the defaults.
+    explicit TestMachine(int model = 62, const std::vector<uint8_t>& program = {},
+                         const std::function<void(CFG6&)>& configure = {}) {
         SetApplicationFolder(dir_.path());
         EXPECT_TRUE(CreateWorkFolders());
         EXPECT_TRUE(cfg_.Init());
         romset::WriteAllSets(cfg_.GetRomPath(), program);
         cfg_.SetCheckCRC(false);
         cfg_.SetModel(model);
+        if (configure) configure(cfg_);
         vm_.reset(CreateMachine(model, nullptr));
         EXPECT_TRUE(vm_->Init(&cfg_, {}));
         vm_->Reset();
