@@ -52,6 +52,7 @@ std::span<const PortMapRow> VM60::SubPorts() { return kSubPorts; }
 
 bool VM60::Init(CFG6* cfg, std::span<const PaletteEntry> palette) {
     CreateFoundation(cfg);
+    // The sub-CPU's interrupt vector is what the main CPU reads from the 8255's port A.
     auto* intr60 = new INT60(this, MakeDeviceID("INTR"), sche, [this] { return pio->ReadA(); });
     intr = intr60;
     auto* mem60 = new MEM60(MakeDeviceID("MEM1"), cfg->GetUseExtRam());
@@ -61,8 +62,11 @@ bool VM60::Init(CFG6* cfg, std::span<const PaletteEntry> palette) {
     key = new KEY60(this, MakeDeviceID("KEYB"), sche,
                     [this](int kind, BYTE code) { return sub->RequestKeyIntr(kind, code); });
     sub = new SUB60(this, MakeDeviceID("8049"), sche,
-                    {.bus = subbus, .intr = intr, .key = key, .read_memory = [this](WORD addr) { return mem->Read(addr); }});
+                    {.bus = subbus,
+                     .intr = intr,
+                     .key = key,
+                     .read_memory = [this](WORD addr) { return mem->Read(addr); }});
     if (!InitCommon(cfg, palette)) return false;
-    return ConnectDevices(cfg, kMainPorts, kSubPorts, {.intr = intr60, .mem = mem60, .vdg = vdg60, .psg = psg, .pio = pio},
-                          kPsgClock);
+    const PortDevices ports{.intr = intr60, .mem = mem60, .vdg = vdg60, .psg = psg, .pio = pio};
+    return ConnectDevices(cfg, kMainPorts, kSubPorts, ports, kPsgClock);
 }

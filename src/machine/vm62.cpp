@@ -78,6 +78,7 @@ std::span<const PortMapRow> VM62::SubPorts() { return kSubPorts; }
 
 bool VM62::InitMk2(CFG6* cfg, std::span<const PaletteEntry> palette, bool is6601) {
     CreateFoundation(cfg);
+    // The sub-CPU's interrupt vector is what the main CPU reads from the 8255's port A.
     auto* intr62 = new INT62(this, MakeDeviceID("INTR"), sche, [this] { return pio->ReadA(); });
     intr = intr62;
     MEM62* mem62 = is6601 ? new MEM66(MakeDeviceID("MEM1"), cfg->GetUseExtRam())
@@ -88,10 +89,13 @@ bool VM62::InitMk2(CFG6* cfg, std::span<const PaletteEntry> palette, bool is6601
     key = new KEY6(this, MakeDeviceID("KEYB"), sche,
                    [this](int kind, BYTE code) { return sub->RequestKeyIntr(kind, code); });
     sub = new SUB62(this, MakeDeviceID("8049"), sche,
-                    {.bus = subbus, .intr = intr, .key = key, .read_memory = [this](WORD addr) { return mem->Read(addr); }});
+                    {.bus = subbus,
+                     .intr = intr,
+                     .key = key,
+                     .read_memory = [this](WORD addr) { return mem->Read(addr); }});
     if (!InitCommon(cfg, palette)) return false;
-    return ConnectDevices(cfg, kMainPorts, kSubPorts, {.intr = intr62, .mem = mem62, .vdg = vdg62, .psg = psg, .pio = pio},
-                          kPsgClock);
+    const PortDevices ports{.intr = intr62, .mem = mem62, .vdg = vdg62, .psg = psg, .pio = pio};
+    return ConnectDevices(cfg, kMainPorts, kSubPorts, ports, kPsgClock);
 }
 
 bool VM62::Init(CFG6* cfg, std::span<const PaletteEntry> palette) { return InitMk2(cfg, palette, false); }

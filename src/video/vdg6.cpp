@@ -213,7 +213,8 @@ void VDG60::CommitModelKeys() {
 // ---------------------------------------------------------------------------------------------
 // PC-6001mkII / PC-6601
 
-const std::array<PortInFunc, VDG62::kInCount> VDG62::indef = HandlerTable<PortInFunc>({{kInMode, InPort<&VDG62::InC1H>}});
+const std::array<PortInFunc, VDG62::kInCount> VDG62::indef =
+    HandlerTable<PortInFunc>({{kInMode, InPort<&VDG62::InC1H>}});
 const std::array<PortOutFunc, VDG62::kOutCount> VDG62::outdef = HandlerTable<PortOutFunc>({
     {kOutPage, OutPortOf<VDG62, &VDG6::OutB0H>},
     {kOutColorSelect, OutPort<&VDG62::OutC0H>},
