@@ -113,9 +113,13 @@ inline constexpr PortOutFunc OutPortOf = &PortOutThunk<C, F>;
 template <class Func, size_t N>
 consteval std::array<Func, N> HandlerTable(const std::pair<int, Func> (&named)[N]) {
     std::array<Func, N> table{};
+    // Kept apart from the table: comparing function addresses is not always a constant
+    // expression (sanitizer builds).
+    std::array<bool, N> taken{};
     for (const auto& [slot, func] : named) {
-        if (slot < 0 || slot >= static_cast<int>(N) || table[static_cast<size_t>(slot)] || !func)
+        if (slot < 0 || slot >= static_cast<int>(N) || taken[static_cast<size_t>(slot)])
             throw "every handler slot named once";
+        taken[static_cast<size_t>(slot)] = true;
         table[static_cast<size_t>(slot)] = func;
     }
     return table;
