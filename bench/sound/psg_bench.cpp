@@ -11,7 +11,6 @@
 #include <string>
 
 #include "core/schedule.h"
-#include "machine/vm6.h"
 #include "sound/psg6.h"
 #include "sound/snd6.h"
 
@@ -30,12 +29,6 @@ constexpr int kSeconds = 20;
 constexpr int kRepeats = 5;
 constexpr long kFrames = 3600;
 
-class BenchVM : public VM6 {
-public:
-    BenchVM() : VM6(nullptr, 3993600) { sche = new cSche(3993600); }
-    bool Init(CFG6*) override { return true; }
-};
-
 void Write(PSG6& psg, int r, int v) {
     psg.OutA0H(0xA0, static_cast<BYTE>(r));
     psg.OutA1H(0xA1, static_cast<BYTE>(v));
@@ -43,8 +36,8 @@ void Write(PSG6& psg, int r, int v) {
 
 // Host seconds for kSeconds emulated seconds of PSG + mixer; the samples made in *samples.
 double RunPsg(long* samples) {
-    BenchVM vm;
-    PSG6 psg(&vm);
+    cSche sche(3993600);
+    PSG6 psg(nullptr, MakeDeviceID("PSG1"), &sche);
     if (!psg.Init(1996800, kRate)) return -1;
     psg.SetVolume(60);
     SND6 snd;
@@ -61,9 +54,9 @@ double RunPsg(long* samples) {
     const auto t0 = std::chrono::steady_clock::now();
     for (int frame = 0; frame < 60 * kSeconds; frame++) {
         // A note change every few frames, as music drivers do.
-        vm.sche->Update(33280);
+        sche.Update(33280);
         if (frame % 4 == 0) Write(psg, 0, (frame * 7) & 0xFF);
-        vm.sche->Update(33280);
+        sche.Update(33280);
         *samples += snd.Feed(0, nullptr);
         snd.Read(host, kRate / 60);
     }

@@ -1,34 +1,42 @@
 // Device base classes and the port handler tables they publish to the I/O bus.
 //
-// A device class that owns ports derives from Device and declares its handlers as
-// ordinary member functions plus two constant tables built with InPort/OutPort:
+// A device class that owns ports derives from Device, declares its handlers as ordinary
+// member functions, names each with an enum, and builds its two constant tables from those
+// names with HandlerTable (a name used twice or left out does not compile):
 //
 //   class PIO6 : public P6DEVICE, public Device {
 //   public:
+//       enum InHandler : BYTE { kInPortA, kInCount };
+//       enum OutHandler : BYTE { kOutPortA, kOutCount };
 //       const PortDescriptor* GetDescriptor() const override { return &descriptor; }
 //   private:
 //       BYTE InA(int port);
 //       void OutA(int port, BYTE data);
-//       static const Device::InFuncPtr indef[];
-//       static const Device::OutFuncPtr outdef[];
+//       static const std::array<PortInFunc, kInCount> indef;
+//       static const std::array<PortOutFunc, kOutCount> outdef;
 //       static const PortDescriptor descriptor;
 //   };
 //
-//   const Device::InFuncPtr PIO6::indef[] = { InPort<&PIO6::InA> };
-//   const Device::OutFuncPtr PIO6::outdef[] = { OutPort<&PIO6::OutA> };
-//   const PortDescriptor PIO6::descriptor = { indef, outdef };
+//   const std::array<PortInFunc, PIO6::kInCount> PIO6::indef =
+//       HandlerTable<PortInFunc>({{kInPortA, InPort<&PIO6::InA>}});
+//   ...
+//   const PortDescriptor PIO6::descriptor = {indef, outdef};
 //
-// The machine then connects it with a constant IOBus::Connector table (iobus.h).
+// The machine's port map (machine/portmap.h) names the ports each handler serves.
 #pragma once
 
+#include <array>
 #include <bit>
+#include <cstddef>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "base/types.h"
 
 class VM6;
 class Device;
+class cSche;
 
 // Four ASCII characters kept as four bytes in reading order ("CPU1" is the bytes C, P, U, 1).
 using DeviceID = DWORD;
@@ -51,7 +59,7 @@ std::string DeviceIDString(DeviceID id);
 using PortInFunc = BYTE (*)(Device* dev, int port);
 using PortOutFunc = void (*)(Device* dev, int port, BYTE data);
 
-// The tables of a device's input and output handlers; handlers are numbered by position.
+// The tables of a device's input and output handlers, indexed by the device's handler enums.
 struct PortDescriptor {
     std::span<const PortInFunc> intbl;
     std::span<const PortOutFunc> outtbl;
@@ -100,6 +108,23 @@ inline constexpr PortInFunc InPortOf = &PortInThunk<C, F>;
 template <class C, auto F>
 inline constexpr PortOutFunc OutPortOf = &PortOutThunk<C, F>;
 
+// A handler table from (enum, handler) pairs in any order; every slot must be named exactly
+// once, or the table does not compile.
+template <class Func, size_t N>
+consteval std::array<Func, N> HandlerTable(const std::pair<int, Func> (&named)[N]) {
+    std::array<Func, N> table{};
+    // Kept apart from the table: comparing function addresses is not always a constant
+    // expression (sanitizer builds).
+    std::array<bool, N> taken{};
+    for (const auto& [slot, func] : named) {
+        if (slot < 0 || slot >= static_cast<int>(N) || taken[static_cast<size_t>(slot)])
+            throw "every handler slot named once";
+        taken[static_cast<size_t>(slot)] = true;
+        table[static_cast<size_t>(slot)] = func;
+    }
+    return table;
+}
+
 class IDevice {
 public:
     virtual const DeviceID* GetID() const = 0;
@@ -125,10 +150,12 @@ private:
 };
 
 // Base of the emulated devices and the debug windows: the owning machine (not owned) and the
-// identifier. The scheduler calls EventCallback when one of the device's events is due.
+// identifier, plus the machine's scheduler, which runs the device's events (null: none).
+// Everything else a device uses is handed to its constructor by the model that builds it.
+// The scheduler calls EventCallback when one of the device's events is due.
 class P6DEVICE {
 public:
-    P6DEVICE(VM6* vm, DeviceID id) : vm(vm), DevID(id) {}
+    P6DEVICE(VM6* vm, DeviceID id, cSche* sche) : vm(vm), DevID(id), sche(sche) {}
     virtual ~P6DEVICE() = default;
     P6DEVICE(const P6DEVICE&) = delete;
     P6DEVICE& operator=(const P6DEVICE&) = delete;
@@ -142,4 +169,5 @@ public:
 protected:
     VM6* vm;
     DeviceID DevID;
+    cSche* const sche;
 };

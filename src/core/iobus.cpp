@@ -43,6 +43,14 @@ int ChainLength(const Entry& head, const Device* placeholder) {
     return n;
 }
 
+template <class Func, class Entry>
+std::vector<std::pair<const Device*, Func>> Handlers(const Entry& head, const Device* placeholder) {
+    std::vector<std::pair<const Device*, Func>> list;
+    for (const Entry* e = &head; e; e = e->next.get())
+        if (e->dev != placeholder) list.emplace_back(e->dev, e->func);
+    return list;
+}
+
 }  // namespace
 
 // ---- IOBus ------------------------------------------------------------------------------
@@ -72,26 +80,33 @@ bool IOBus::Init(int nports) {
 }
 
 bool IOBus::Connect(Device* dev, const Connector* table) {
-    if (!dev || !table) return false;
-    const PortDescriptor* pd = dev->GetDescriptor();
-    if (!pd) return false;
-
-    // Check the whole table before attaching anything.
+    if (!dev || !table || !dev->GetDescriptor()) return false;
+    std::vector<Attachment> list;
     for (const Connector* c = table; c->dir != portend; c++) {
-        const int dir = c->dir & 3;
-        if (dir != portin && dir != portout) continue;
-        if (c->port < 0 || c->port >= GetPortCount()) return false;
-        const size_t count = dir == portin ? pd->intbl.size() : pd->outtbl.size();
-        if (c->index >= count) return false;
-        if (dir == portin ? !pd->intbl[c->index] : !pd->outtbl[c->index]) return false;
+        const BYTE dir = c->dir & 3;
+        if (dir == portin || dir == portout) list.push_back({c->port, dir, dev, c->index});
+    }
+    return Connect(list);
+}
+
+bool IOBus::Connect(std::span<const Attachment> list) {
+    // Check every entry before attaching anything.
+    for (const Attachment& a : list) {
+        if (!a.dev || (a.dir != portin && a.dir != portout)) return false;
+        const PortDescriptor* pd = a.dev->GetDescriptor();
+        if (!pd) return false;
+        if (a.port < 0 || a.port >= GetPortCount()) return false;
+        const size_t count = a.dir == portin ? pd->intbl.size() : pd->outtbl.size();
+        if (a.index >= count) return false;
+        if (a.dir == portin ? !pd->intbl[a.index] : !pd->outtbl[a.index]) return false;
     }
 
-    for (const Connector* c = table; c->dir != portend; c++) {
-        const int dir = c->dir & 3;
-        if (dir == portin) {
-            if (!Attach(ins[c->port], dev, pd->intbl[c->index], &dummy)) return false;
-        } else if (dir == portout) {
-            if (!Attach(outs[c->port], dev, pd->outtbl[c->index], &dummy)) return false;
+    for (const Attachment& a : list) {
+        const PortDescriptor* pd = a.dev->GetDescriptor();
+        if (a.dir == portin) {
+            if (!Attach(ins[a.port], a.dev, pd->intbl[a.index], &dummy)) return false;
+        } else {
+            if (!Attach(outs[a.port], a.dev, pd->outtbl[a.index], &dummy)) return false;
         }
     }
     return true;
@@ -105,6 +120,16 @@ int IOBus::InChainLength(int port) const {
 int IOBus::OutChainLength(int port) const {
     if (port < 0 || port >= GetPortCount()) return 0;
     return ChainLength(outs[port], &dummy);
+}
+
+std::vector<std::pair<const Device*, PortInFunc>> IOBus::InHandlers(int port) const {
+    if (port < 0 || port >= GetPortCount()) return {};
+    return Handlers<PortInFunc>(ins[port], &dummy);
+}
+
+std::vector<std::pair<const Device*, PortOutFunc>> IOBus::OutHandlers(int port) const {
+    if (port < 0 || port >= GetPortCount()) return {};
+    return Handlers<PortOutFunc>(outs[port], &dummy);
 }
 
 // ---- PortBus6 ---------------------------------------------------------------------------
@@ -134,3 +159,5 @@ bool PortBus6::Init(int nports) {
 bool PortBus6::Connect(Device* dev, const IOBus::Connector* table) {
     return bus && bus->Connect(dev, table);
 }
+
+bool PortBus6::Connect(std::span<const IOBus::Attachment> list) { return bus && bus->Connect(list); }

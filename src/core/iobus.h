@@ -1,16 +1,19 @@
 // The I/O bus: per-port chains of device handlers, and the machine's bus with wait tables.
 //
-// A machine connects a device with a constant table of rows (port, direction, handler
-// index) ending in a row with direction 0:
+// Handlers are attached either as a list of attachments (port, direction, device, handler
+// index), which is what a machine's port map (machine/portmap.h) turns into, or for one
+// device with a table of rows ending in a row with direction 0:
 //
-//   const IOBus::Connector c_pio[] = {
-//       { 0x90, IOBus::portin, 0 },   // input handler 0 of the device's table
-//       { 0x90, IOBus::portout, 0 },  // output handler 0
+//   const IOBus::Connector c_probe[] = {
+//       { 0x1A, IOBus::portin, 0 },   // input handler 0 of the device's table
+//       { 0x1A, IOBus::portout, 0 },  // output handler 0
 //       { 0, 0, 0 } };
-//   if (!bus.Connect(pio, c_pio)) return false;
+//   if (!bus.Connect(probe, c_probe)) return false;
 #pragma once
 
 #include <memory>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "core/device.h"
@@ -23,6 +26,14 @@ public:
     struct Connector {
         int port;    // port number (low byte of the address)
         BYTE dir;    // portin, portout; portend ends the table
+        BYTE index;  // index into the device's input or output handler table
+    };
+
+    // One handler of one device on one port.
+    struct Attachment {
+        int port;
+        BYTE dir;    // portin or portout
+        Device* dev;
         BYTE index;  // index into the device's input or output handler table
     };
 
@@ -53,6 +64,9 @@ public:
     // port beyond the port count or a handler index beyond the device's table fails the call
     // and attaches nothing. False also when memory runs out (error 2).
     bool Connect(Device* dev, const Connector* table);
+    // Attaches every entry in order, after checking them all as above (a null device, or a
+    // direction other than portin and portout, fails too).
+    bool Connect(std::span<const Attachment> list);
 
     // AND of every attached handler's answer; 0xFF for a port beyond the port count.
     BYTE In(int port) const {
@@ -81,6 +95,9 @@ public:
     // Number of handlers attached to a port (the placeholder counts as none).
     int InChainLength(int port) const;
     int OutChainLength(int port) const;
+    // The devices and handlers attached to a port, in call order (the placeholder is left out).
+    std::vector<std::pair<const Device*, PortInFunc>> InHandlers(int port) const;
+    std::vector<std::pair<const Device*, PortOutFunc>> OutHandlers(int port) const;
 
 private:
     struct InEntry {
@@ -110,6 +127,7 @@ public:
     // Failure sets error 8 (2 when memory runs out) and returns false.
     bool Init(int nports);
     bool Connect(Device* dev, const IOBus::Connector* table);
+    bool Connect(std::span<const IOBus::Attachment> list);
 
     // clock, when given, gets the port's wait clocks added (port & 0xFF).
     BYTE In(int port, int* clock = nullptr) {

@@ -4,58 +4,61 @@
 
 #include "cpu/intr.h"
 #include "core/iobus.h"
-#include "machine/vm6.h"
 #include "debugger/breakpoints.h"
 #include "memory/mem6.h"
 #include "persistence/ini.h"
-#include "video/vdg6.h"
 
 namespace {
 constexpr char kSection[] = "Z80";
+constexpr bool kNoBusRequest = false;
 }
 
-CPU6::CPU6(VM6* vm) : P6DEVICE(vm, MakeDeviceID("CPU1")) {}
+CPU6::CPU6(VM6* vm, cSche* sche, const Wiring& wiring)
+    : P6DEVICE(vm, MakeDeviceID("CPU1"), sche),
+      mem_(wiring.mem),
+      bus_(wiring.bus),
+      intr_(wiring.intr),
+      bp_(wiring.bp),
+      bus_request_(wiring.bus_request ? wiring.bus_request : &kNoBusRequest) {}
 CPU6::~CPU6() = default;
 
 BYTE CPU6::Fetch(WORD addr, int* m1clocks) {
-    BYTE data = vm->mem->Fetch(addr, m1clocks);
-    vm->bp->Check(BreakPoints::BP_READ, addr, data, 0);
+    BYTE data = mem_->Fetch(addr, m1clocks);
+    bp_->Check(BreakPoints::BP_READ, addr, data, 0);
     return data;
 }
 
 BYTE CPU6::ReadMemNW(WORD addr) {
-    BYTE data = vm->mem->Read(addr, nullptr);
-    vm->bp->Check(BreakPoints::BP_READ, addr, data, 0);
+    BYTE data = mem_->Read(addr, nullptr);
+    bp_->Check(BreakPoints::BP_READ, addr, data, 0);
     return data;
 }
 
 BYTE CPU6::ReadMem(WORD addr) {
-    BYTE data = vm->mem->Read(addr, &mstate);
-    vm->bp->Check(BreakPoints::BP_READ, addr, data, 0);
+    BYTE data = mem_->Read(addr, &mstate);
+    bp_->Check(BreakPoints::BP_READ, addr, data, 0);
     return data;
 }
 
 void CPU6::WriteMem(WORD addr, BYTE data) {
-    vm->mem->Write(addr, data, &mstate);
-    vm->bp->Check(BreakPoints::BP_WRITE, addr, data, 0);
+    mem_->Write(addr, data, &mstate);
+    bp_->Check(BreakPoints::BP_WRITE, addr, data, 0);
 }
 
 BYTE CPU6::ReadIO(WORD port) {
-    BYTE data = vm->iobus->In(port, &mstate);
-    vm->bp->Check(BreakPoints::BP_IN, port & 0xFF, data, 0);
+    BYTE data = bus_->In(port, &mstate);
+    bp_->Check(BreakPoints::BP_IN, port & 0xFF, data, 0);
     return data;
 }
 
 void CPU6::WriteIO(WORD port, BYTE data) {
-    vm->iobus->Out(port, data, &mstate);
-    vm->bp->Check(BreakPoints::BP_OUT, port & 0xFF, data, 0);
+    bus_->Out(port, data, &mstate);
+    bp_->Check(BreakPoints::BP_OUT, port & 0xFF, data, 0);
 }
 
-int CPU6::GetIntrVector() { return vm->intr->IntrCheck(); }
+int CPU6::GetIntrVector() { return intr_->IntrCheck(); }
 
-// The video device is the machine's only bus master (VM6::IsBusRequest); asked directly, as
-// this runs before every instruction.
-bool CPU6::IsBUSREQ() { return vm->vdg->IsBUSREQ(); }
+bool CPU6::IsBUSREQ() { return *bus_request_; }
 
 // The registers take any integer and keep its low bits, as the core's registers are whole
 // bytes and words; flags and modes out of range fail the load.

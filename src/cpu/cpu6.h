@@ -7,11 +7,28 @@
 #include "persistence/doko.h"
 #include "persistence/dokosection.h"
 
+class BreakPoints;
+class INT6;
+class MEM6;
+class PortBus6;
+
 // cZ80 comes first so that the core's calls of the memory and I/O operations below reach
 // them without a this-adjusting thunk (they run several times per instruction).
 class CPU6 : public cZ80, public P6DEVICE, public IDoko {
 public:
-    explicit CPU6(VM6* vm);
+    // What the CPU reaches on every access; none is owned, all must outlive the CPU, and all
+    // but the bus request must be given.
+    struct Wiring {
+        MEM6* mem = nullptr;
+        PortBus6* bus = nullptr;     // the main I/O bus
+        INT6* intr = nullptr;        // the interrupt controller's vector check
+        BreakPoints* bp = nullptr;   // told of every access
+        // The video device's display-fetch flag (VDG6::IsDisp), read before every instruction:
+        // while it is true the CPU is held off the bus. Null: never held.
+        const bool* bus_request = nullptr;
+    };
+
+    CPU6(VM6* vm, cSche* sche, const Wiring& wiring);
     ~CPU6() override;
 
     // Section "Z80".
@@ -28,4 +45,11 @@ protected:
     void WriteIO(WORD port, BYTE data) override;
     int GetIntrVector() override;
     bool IsBUSREQ() override;
+
+private:
+    MEM6* const mem_;
+    PortBus6* const bus_;
+    INT6* const intr_;
+    BreakPoints* const bp_;
+    const bool* const bus_request_;
 };

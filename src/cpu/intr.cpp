@@ -1,7 +1,8 @@
 #include "cpu/intr.h"
 
 #include "core/schedule.h"
-#include "machine/vm6.h"
+#include "persistence/dokovalue.h"
+#include "persistence/ini.h"
 
 namespace {
 const char* const SECTION = "INTR";
@@ -10,7 +11,8 @@ const char* const SECTION = "INTR";
 // ---------------------------------------------------------------------------------------------
 // INT6
 
-INT6::INT6(VM6* vm, DeviceID id) : P6DEVICE(vm, id) {}
+INT6::INT6(VM6* vm, DeviceID id, cSche* sche, PortAReader port_a)
+    : P6DEVICE(vm, id, sche), port_a_(std::move(port_a)) {}
 
 // The scheduler goes with the machine; the event is not deleted here, because the machine
 // may have destroyed the scheduler first.
@@ -37,7 +39,7 @@ int INT6::IntrCheck() {
 void INT6::OutB0(int, BYTE data) { TimerIntrEnable = !(data & 0x01); }
 
 void INT6::StartTimer() {
-    if (vm && vm->sche) vm->sche->Add(this, EID_TIMER, GetTimerPeriod(), cSche::EV_REPEAT | cSche::EV_STATE);
+    if (sche) sche->Add(this, EID_TIMER, GetTimerPeriod(), cSche::EV_REPEAT | cSche::EV_STATE);
 }
 
 void INT6::ResetCommon() {
@@ -61,7 +63,7 @@ std::span<const doko::Field<INT6>> INT6::CommonFields() {
 
 void INT6::AddCommonKeys(doko::Section& s) {
     s.Fields(*this, CommonFields());
-    if (vm && vm->sche) s.Add(vm->sche->EventRecords(this, {EID_TIMER}));
+    if (sche) s.Add(sche->EventRecords(this, {EID_TIMER}));
 }
 
 doko::Section INT6::DokoSection() {
@@ -73,7 +75,7 @@ doko::Section INT6::DokoSection() {
 bool INT6::DokoSave(cIni* ini) { return DokoSection().Save(ini); }
 
 bool INT6::DokoLoad(cIni* ini) {
-    if (!vm || !vm->sche || !DokoSection().Load(ini)) return false;
+    if (!sche || !DokoSection().Load(ini)) return false;
     PostLoad();
     return true;
 }
@@ -84,46 +86,43 @@ void INT6::PostLoad() {
     cSche::EventRecord rec;
     rec.device = this;
     rec.id = EID_TIMER;
-    if (!vm->sche->GetEventRecord(rec) || rec.period != GetTimerPeriod()) StartTimer();
+    if (!sche->GetEventRecord(rec) || rec.period != GetTimerPeriod()) StartTimer();
 }
 
 // ---------------------------------------------------------------------------------------------
 // INT60
 
-const Device::OutFuncPtr INT60::outdef[] = {OutPortOf<INT60, &INT6::OutB0>};
+const std::array<PortOutFunc, INT60::kOutCount> INT60::outdef =
+    HandlerTable<PortOutFunc>({{kOutTimerEnable, OutPortOf<INT60, &INT6::OutB0>}});
 const PortDescriptor INT60::descriptor = {{}, outdef};
 
-const IOBus::Connector INT60::c_ports[] = {
-    {0xB0, IOBus::portout, 0}, {0xB1, IOBus::portout, 0}, {0xB2, IOBus::portout, 0}, {0xB3, IOBus::portout, 0},
-    {0xB4, IOBus::portout, 0}, {0xB5, IOBus::portout, 0}, {0xB6, IOBus::portout, 0}, {0xB7, IOBus::portout, 0},
-    {0xB8, IOBus::portout, 0}, {0xB9, IOBus::portout, 0}, {0xBA, IOBus::portout, 0}, {0xBB, IOBus::portout, 0},
-    {0xBC, IOBus::portout, 0}, {0xBD, IOBus::portout, 0}, {0xBE, IOBus::portout, 0}, {0xBF, IOBus::portout, 0},
-    {0, IOBus::portend, 0},
-};
-
-INT60::INT60(VM6* vm, DeviceID id) : INT6(vm, id), Device(id) {}
+INT60::INT60(VM6* vm, DeviceID id, cSche* sche, PortAReader port_a)
+    : INT6(vm, id, sche, std::move(port_a)), Device(id) {}
 
 void INT60::Reset() { ResetCommon(); }
 
 // ---------------------------------------------------------------------------------------------
 // INT62
 
-const Device::InFuncPtr INT62::indef[] = {
-    InPort<&INT62::InF3>, InPort<&INT62::InF4>, InPort<&INT62::InF5>, InPort<&INT62::InF6>, InPort<&INT62::InF7>,
-};
-const Device::OutFuncPtr INT62::outdef[] = {
-    OutPortOf<INT62, &INT6::OutB0>, OutPort<&INT62::OutF3>, OutPort<&INT62::OutF4>,
-    OutPort<&INT62::OutF5>,         OutPort<&INT62::OutF6>, OutPort<&INT62::OutF7>,
-};
+const std::array<PortInFunc, INT62::kInCount> INT62::indef = HandlerTable<PortInFunc>({
+    {kInEnables, InPort<&INT62::InF3>},
+    {kInInt1Vector, InPort<&INT62::InF4>},
+    {kInInt2Vector, InPort<&INT62::InF5>},
+    {kInTimerCount, InPort<&INT62::InF6>},
+    {kInTimerVector, InPort<&INT62::InF7>},
+});
+const std::array<PortOutFunc, INT62::kOutCount> INT62::outdef = HandlerTable<PortOutFunc>({
+    {kOutTimerEnable, OutPortOf<INT62, &INT6::OutB0>},
+    {kOutEnables, OutPort<&INT62::OutF3>},
+    {kOutInt1Vector, OutPort<&INT62::OutF4>},
+    {kOutInt2Vector, OutPort<&INT62::OutF5>},
+    {kOutTimerCount, OutPort<&INT62::OutF6>},
+    {kOutTimerVector, OutPort<&INT62::OutF7>},
+});
 const PortDescriptor INT62::descriptor = {indef, outdef};
 
-const IOBus::Connector INT62::c_ports[] = {
-    {0xB0, IOBus::portout, 0}, {0xF3, IOBus::portout, 1}, {0xF4, IOBus::portout, 2}, {0xF5, IOBus::portout, 3},
-    {0xF6, IOBus::portout, 4}, {0xF7, IOBus::portout, 5}, {0xF3, IOBus::portin, 0},  {0xF4, IOBus::portin, 1},
-    {0xF5, IOBus::portin, 2},  {0xF6, IOBus::portin, 3},  {0xF7, IOBus::portin, 4},  {0, IOBus::portend, 0},
-};
-
-INT62::INT62(VM6* vm, DeviceID id) : INT6(vm, id), Device(id) {}
+INT62::INT62(VM6* vm, DeviceID id, cSche* sche, PortAReader port_a)
+    : INT6(vm, id, sche, std::move(port_a)), Device(id) {}
 
 void INT62::Reset() {
     TimerIntrEnable2 = false;

@@ -5,7 +5,6 @@
 #include <span>
 
 #include "core/device.h"
-#include "core/iobus.h"
 #include "persistence/doko.h"
 #include "persistence/dokosection.h"
 
@@ -22,8 +21,9 @@ public:
     // effects); gives the sub-CPU's interrupt vector.
     using PortAReader = std::function<BYTE()>;
 
-    // vm: the machine whose scheduler runs the timer (vm->sche); id: "INTR".
-    INT6(VM6* vm, DeviceID id);
+    // id: "INTR"; sche runs the timer; port_a: where the sub-CPU's vector is read (empty:
+    // the vector reads as FFH).
+    INT6(VM6* vm, DeviceID id, cSche* sche, PortAReader port_a);
     ~INT6() override;
 
     // EID_TIMER: raises the timer request.
@@ -36,8 +36,6 @@ public:
     bool DokoSave(cIni* ini) override;
     bool DokoLoad(cIni* ini) override;
     virtual doko::Section DokoSection();
-    // The device that carries the port handlers, for IOBus::Connect.
-    virtual Device* PortDevice() = 0;
 
     void ReqIntr(DWORD bits) { IntrFlag |= bits; }
     void CancelIntr(DWORD bits) { IntrFlag &= ~bits; }
@@ -45,16 +43,13 @@ public:
     // request taken, timer first, or -1 when none is deliverable.
     int IntrCheck();
 
-    // Until the parallel interface is wired the sub-CPU's vector reads as FFH.
-    void SetPortAReader(PortAReader reader) { port_a_ = std::move(reader); }
-
     DWORD GetIntrFlag() const { return IntrFlag; }
     bool GetTimerIntrEnable() const { return TimerIntrEnable; }
     BYTE GetTimerAddr() const { return TimerAddr; }
     BYTE GetTimerCntUp() const { return TimerCntUp; }
     int GetTimerPeriod() const { return (TimerCntUp + 1) * TimerUnit; }
 
-    // Port B0H (B0H-BFH on the PC-6001): bit 0 = 0 enables the timer interrupt.
+    // The system latch: bit 0 = 0 enables the timer interrupt.
     void OutB0(int port, BYTE data);
 
 protected:
@@ -81,24 +76,33 @@ private:
 // PC-6001.
 class INT60 : public INT6, public Device {
 public:
-    INT60(VM6* vm, DeviceID id);
+    enum OutHandler : BYTE { kOutTimerEnable, kOutCount };
+
+    INT60(VM6* vm, DeviceID id, cSche* sche, PortAReader port_a);
     void Reset() override;
 
-    // Out 0: B0H.
     const PortDescriptor* GetDescriptor() const override { return &descriptor; }
-    Device* PortDevice() override { return this; }
-    // B0H-BFH out.
-    static const IOBus::Connector c_ports[];
 
 private:
-    static const OutFuncPtr outdef[];
+    static const std::array<PortOutFunc, kOutCount> outdef;
     static const PortDescriptor descriptor;
 };
 
-// PC-6001mkII and PC-6601: adds the interrupt control ports F3H-F7H.
+// PC-6001mkII and PC-6601: adds the interrupt enables, the two vectors and the timer count.
 class INT62 : public INT6, public Device {
 public:
-    INT62(VM6* vm, DeviceID id);
+    enum InHandler : BYTE { kInEnables, kInInt1Vector, kInInt2Vector, kInTimerCount, kInTimerVector, kInCount };
+    enum OutHandler : BYTE {
+        kOutTimerEnable,
+        kOutEnables,
+        kOutInt1Vector,
+        kOutInt2Vector,
+        kOutTimerCount,
+        kOutTimerVector,
+        kOutCount
+    };
+
+    INT62(VM6* vm, DeviceID id, cSche* sche, PortAReader port_a);
     void Reset() override;
     bool IsTimerIntrEnable() const override { return TimerIntrEnable && TimerIntrEnable2; }
 
@@ -113,11 +117,7 @@ public:
     BYTE InF6(int port);
     BYTE InF7(int port);
 
-    // Out: 0 B0H, 1 F3H, 2 F4H, 3 F5H, 4 F6H, 5 F7H; in: 0 F3H, 1 F4H, 2 F5H, 3 F6H, 4 F7H.
     const PortDescriptor* GetDescriptor() const override { return &descriptor; }
-    Device* PortDevice() override { return this; }
-    // B0H out; F3H-F7H in and out.
-    static const IOBus::Connector c_ports[];
 
     bool GetTimerIntrEnable2() const { return TimerIntrEnable2; }
     BYTE GetInt1Addr() const { return Int1Addr; }
@@ -134,7 +134,8 @@ private:
     BYTE Int1Addr = 0;
     BYTE Int2Addr = 0;
 
-    static const InFuncPtr indef[];
-    static const OutFuncPtr outdef[];
+
+    static const std::array<PortInFunc, kInCount> indef;
+    static const std::array<PortOutFunc, kOutCount> outdef;
     static const PortDescriptor descriptor;
 };

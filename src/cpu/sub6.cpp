@@ -3,9 +3,9 @@
 #include "cpu/intr.h"
 #include "core/iobus.h"
 #include "core/schedule.h"
-#include "machine/vm6.h"
 #include "peripherals/key6.h"
-#include "peripherals/pio6.h"
+#include "persistence/dokovalue.h"
+#include "persistence/ini.h"
 
 namespace {
 
@@ -41,21 +41,18 @@ constexpr BYTE kVector[SUB6::DS_GAME_KEYS + 1] = {
 
 }  // namespace
 
-SUB6::SUB6(VM6* vm, DeviceID id) : P6DEVICE(vm, id) {}
+SUB6::SUB6(VM6* vm, DeviceID id, cSche* sche, Wiring wiring)
+    : P6DEVICE(vm, id, sche),
+      key_(wiring.key),
+      bus_(wiring.bus),
+      intr_(wiring.intr),
+      read_mem_(std::move(wiring.read_memory)) {}
 
 // The scheduler goes with the machine and may be gone already; its entries are not touched.
 SUB6::~SUB6() = default;
 
-void SUB6::Connect(INT6* intr, PIO6* pio, KEY6* key) {
-    intr_ = intr;
-    if (intr && pio) intr->SetPortAReader([pio] { return pio->ReadA(); });
-    if (pio) pio->SetDataFromMainHook([this] { OnDataFromMain(); });
-    key_ = key;
-    if (key) key->SetSubCPU(this);
-}
-
 void SUB6::StartPoll() {
-    if (vm && vm->sche) vm->sche->Add(this, EID_POLL, 300, cSche::EV_REPEAT | cSche::EV_US);
+    if (sche) sche->Add(this, EID_POLL, 300, cSche::EV_REPEAT | cSche::EV_US);
 }
 
 void SUB6::Reset() {
@@ -63,18 +60,18 @@ void SUB6::Reset() {
     Status8049 = 0;
     IntrFlag = 0;
     KeyCode = JoyCode = CmtData = SioData = 0;
-    if (vm && vm->sche) {
+    if (sche) {
         // A delivery cut short by the reset would only finish an idle cycle; drop it.
-        vm->sche->Delete(this, EID_VECTOR);
-        vm->sche->Delete(this, EID_DATA);
+        sche->Delete(this, EID_VECTOR);
+        sche->Delete(this, EID_DATA);
     }
     StartPoll();
 }
 
-BYTE SUB6::SubIn(int port) { return vm && vm->subbus ? vm->subbus->In(port) : 0xFF; }
+BYTE SUB6::SubIn(int port) { return bus_ ? bus_->In(port) : 0xFF; }
 
 void SUB6::SubOut(int port, BYTE data) {
-    if (vm && vm->subbus) vm->subbus->Out(port, data);
+    if (bus_) bus_->Out(port, data);
 }
 
 void SUB6::RaiseIntr(bool on) {
@@ -99,7 +96,7 @@ void SUB6::Poll() {
     for (const Delivery& d : kPriority) {
         if (IntrFlag & d.bit) {
             Status8049 = d.state;
-            vm->sche->Add(this, EID_VECTOR, 15, cSche::EV_REPEAT | cSche::EV_STATE);
+            sche->Add(this, EID_VECTOR, 15, cSche::EV_REPEAT | cSche::EV_STATE);
             return;
         }
     }
@@ -109,7 +106,7 @@ void SUB6::Poll() {
 // save byte the main CPU writes while a key is being delivered is not taken for a command.
 void SUB6::SendVector() {
     if (SubIn(PORT_IBF) != 0) return;  // the main CPU has not read the last byte yet
-    vm->sche->Delete(this, EID_VECTOR);
+    sche->Delete(this, EID_VECTOR);
     int state = Status8049 & DS_MASK;
     const int high = Status8049 & ~DS_MASK;
     switch (state) {
@@ -127,12 +124,12 @@ void SUB6::SendVector() {
         SubOut(PORT_A, vector);
         RaiseIntr(true);
     }
-    vm->sche->Add(this, EID_DATA, 15, cSche::EV_REPEAT | cSche::EV_STATE);
+    sche->Add(this, EID_DATA, 15, cSche::EV_REPEAT | cSche::EV_STATE);
 }
 
 void SUB6::SendData() {
     if (SubIn(PORT_IBF) != 0) return;
-    vm->sche->Delete(this, EID_DATA);
+    sche->Delete(this, EID_DATA);
     RaiseIntr(false);
     switch (Status8049 & DS_MASK) {
     case DS_SPECIAL_KEY:
@@ -270,14 +267,14 @@ doko::Section SUB6::DokoSection() {
     };
     doko::Section s(SECTION);
     s.Fields(*this, fields);
-    if (vm && vm->sche) s.Add(vm->sche->EventRecords(this, {EID_POLL, EID_VECTOR, EID_DATA}));
+    if (sche) s.Add(sche->EventRecords(this, {EID_POLL, EID_VECTOR, EID_DATA}));
     return s;
 }
 
 bool SUB6::DokoSave(cIni* ini) { return DokoSection().Save(ini); }
 
 bool SUB6::DokoLoad(cIni* ini) {
-    if (!vm || !vm->sche || !DokoSection().Load(ini)) return false;
+    if (!sche || !DokoSection().Load(ini)) return false;
     PostLoad();
     return true;
 }
@@ -290,7 +287,7 @@ void SUB6::PostLoad() {
         cSche::EventRecord rec;
         rec.device = this;
         rec.id = id;
-        return vm->sche->GetEventRecord(rec) && rec.active;
+        return sche->GetEventRecord(rec) && rec.active;
     };
     int state = Status8049 & DS_MASK;
     int high = Status8049 & ~DS_MASK;

@@ -3,9 +3,9 @@
 // into the 8255's port A from the peripheral side; bytes the main CPU writes into port A are
 // commands (or tape save data after command 38H).
 //
-// It reaches the 8255 through the machine's sub bus (vm->subbus) and runs on the machine's
-// scheduler (vm->sche); the interrupt controller, the keyboard and the tape devices are
-// connected with the setters below.
+// It reaches the 8255 through the sub bus and runs on the machine's scheduler; the bus, the
+// interrupt controller, the keyboard and the main-memory reader arrive at construction, the
+// tape devices plug in through their hooks.
 #pragma once
 
 #include <functional>
@@ -16,7 +16,7 @@
 
 class INT6;
 class KEY6;
-class PIO6;
+class PortBus6;
 
 class SUB6 : public P6DEVICE, public IDoko {
 public:
@@ -59,24 +59,26 @@ public:
         std::function<void(int)> set_save_baud; // 600 or 1200
     };
 
+    // What the sub-CPU reaches; nothing is owned. A null pointer or an empty reader leaves
+    // that part out (the bus then reads FFH, memory reads 0).
+    struct Wiring {
+        PortBus6* bus = nullptr;   // the sub bus: the 8255's peripheral side
+        INT6* intr = nullptr;      // takes the request bit IREQ_8049
+        KEY6* key = nullptr;       // game keys and the KANA toggles
+        std::function<BYTE(WORD)> read_memory;  // main memory (0FA19H is checked with BoostUp)
+    };
+
     // id: "8049".
-    SUB6(VM6* vm, DeviceID id);
+    SUB6(VM6* vm, DeviceID id, cSche* sche, Wiring wiring);
     ~SUB6() override;
 
-    // Connects the other devices in one call: the interrupt controller (request bit 1000H
-    // and its port-A reader, which reads the sub-CPU's vector through the 8255), the 8255
-    // (its hook that passes a byte from the main CPU to OnDataFromMain), and the keyboard
-    // (KANA toggles and game keys; its scan sends keys here). Null pointers are skipped.
-    void Connect(INT6* intr, PIO6* pio, KEY6* key);
     void SetTapeHooks(TapeHooks hooks) { tape_ = std::move(hooks); }
-    // Main-memory byte read (0FA19H is checked with BoostUp); unset reads 0.
-    void SetMemoryReader(std::function<BYTE(WORD)> reader) { read_mem_ = std::move(reader); }
 
     // Clears the state and (re)starts the 300 us poll.
     void Reset();
     void EventCallback(int id, int remaining) override;
 
-    // The 8255 has a byte from the main CPU in its output buffer.
+    // The 8255 has a byte from the main CPU in its output buffer (its data-from-main hook).
     void OnDataFromMain();
     virtual void ExecCommand(BYTE cmd);
 
@@ -106,7 +108,7 @@ protected:
     void ExecCommonCommand(BYTE cmd);
     void JoystickRequest();
 
-    KEY6* key_ = nullptr;
+    KEY6* const key_;
 
 private:
     void Poll();
@@ -119,9 +121,10 @@ private:
     // Brings a loaded state back to one a running sub-CPU can be in.
     void PostLoad();
 
-    INT6* intr_ = nullptr;
+    PortBus6* const bus_;
+    INT6* const intr_;
     TapeHooks tape_;
-    std::function<BYTE(WORD)> read_mem_;
+    const std::function<BYTE(WORD)> read_mem_;
 
     int CmtStatus = 0;
     int Status8049 = 0;

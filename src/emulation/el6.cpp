@@ -5,6 +5,7 @@
 
 #include "core/schedule.h"
 #include "core/sch6.h"
+#include "machine/models.h"
 #include "machine/vm6.h"
 #include "cpu/cpu6.h"
 #include "debugger/breakpoints.h"
@@ -65,7 +66,7 @@ bool EL6::Init(CFG6* cfg) {
     try {
         BuildPalette();
         vm_ = CreateMachine(cfg_->GetModel(), this);
-        if (!vm_->Init(cfg_)) return false;
+        if (!vm_->Init(cfg_, palette_)) return false;
 
         sch_ = new SCH6(VM6::ScaledClock(vm_->GetClock(), cfg_->GetOverClock()));
 

@@ -1,7 +1,13 @@
-// The machine: every device of one model, the two I/O buses and the event scheduler.
+// The machine: every device of one model, the two I/O buses and the event scheduler. The
+// model classes (vm60.h, vm62.h) build their own devices and port maps; this is the part
+// every model shares.
 #pragma once
 
 #include <cstdint>
+#include <span>
+
+#include "core/hostif.h"
+#include "machine/portmap.h"
 
 class EL6;
 class CFG6;
@@ -24,8 +30,9 @@ public:
     VM6(const VM6&) = delete;
     VM6& operator=(const VM6&) = delete;
 
-    // Builds and wires every device from the configuration (read, never written).
-    virtual bool Init(CFG6* cfg) = 0;
+    // Builds and wires every device from the configuration (read, never written); the video
+    // device's surface gets the palette (256 entries).
+    virtual bool Init(CFG6* cfg, std::span<const PaletteEntry> palette) = 0;
     void Reset();
     // One instruction of the main CPU (or one stalled clock); the clocks it took, waits included.
     int Exec();
@@ -33,8 +40,6 @@ public:
     int GetClock() const { return clock; }
     // The scheduler's clock: clock x OverClock / 100, computed without overflow.
     static int ScaledClock(int clock, int overclock);
-    // True while the video device holds the bus.
-    bool IsBusRequest() const;
 
     const int clock;
     EL6* const el;
@@ -53,34 +58,15 @@ public:
     BreakPoints* bp = nullptr;
 
 protected:
-    // The part of Init shared by every model; the model's own devices exist already.
-    bool InitCommon(CFG6* cfg);
-    // Steps after the common part: the sub-CPU's reset and the connections; is60 chooses the
-    // PC-6001's port tables.
-    bool ConnectDevices(CFG6* cfg, bool is60);
+    // What a model's devices are built on: the scheduler, both buses (not yet initialised)
+    // and the breakpoint table.
+    void CreateFoundation(CFG6* cfg);
+    // The part of Init shared by every model, once the model's own devices exist: the main
+    // CPU, the PSG and the parallel interface with their hooks, then the set-up of every
+    // device in the order the machine starts them.
+    bool InitCommon(CFG6* cfg, std::span<const PaletteEntry> palette);
+    // Resets the sub-CPU, connects both buses through the model's maps and starts the PSG
+    // at the model's clock: the steps after the common part.
+    bool ConnectDevices(CFG6* cfg, std::span<const PortMapRow> main_map, std::span<const PortMapRow> sub_map,
+                        const PortDevices& devices, int psg_clock);
 };
-
-class VM60 : public VM6 {
-public:
-    explicit VM60(EL6* el) : VM6(el, 3993600) {}
-    bool Init(CFG6* cfg) override;
-};
-
-class VM62 : public VM6 {
-public:
-    explicit VM62(EL6* el) : VM6(el, 4000000) {}
-    bool Init(CFG6* cfg) override;
-
-protected:
-    // Builds a mkII-family machine: the PC-6601 differs only in its memory device.
-    bool InitMk2(CFG6* cfg, bool is6601);
-};
-
-class VM66 : public VM62 {
-public:
-    explicit VM66(EL6* el) : VM62(el) {}
-    bool Init(CFG6* cfg) override;
-};
-
-// The machine class for a configured model code: 62 and 66 their own, anything else the PC-6001.
-VM6* CreateMachine(int model, EL6* el);

@@ -9,11 +9,6 @@
 #include "base/pathutil.h"
 #include "base/error.h"
 
-const IOBus::Connector MEM6::c_soldier[] = {
-    {0x7F, IOBus::portout, 0},
-    {0, IOBus::portend, 0},
-};
-
 MEM6::MEM6(bool use_ext_ram) : UseExtRam(use_ext_ram) {
     for (MemBlock& b : RomB) b.SetSink(sink_.data());
     for (MemBlock& b : RamB) b.SetSink(sink_.data());

@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/iobus.h"
 #include "base/types.h"
 #include "memory/memblock.h"
 #include "memory/romimage.h"
@@ -41,10 +40,6 @@ public:
     // RAM-side block indices.
     enum : int { AB_INT0 = 0, AB_EXT0 = 8, AB_SOLRAM = 11 };
 
-    // Connection table of the Soldier cartridge's bank register (port 7FH, out), the same for
-    // every model: the machine connects it only when "UseSoldier" is on.
-    static const IOBus::Connector c_soldier[];
-
     // use_ext_ram: INI "ExtRam".
     explicit MEM6(bool use_ext_ram);
     bool DokoLoad(cIni* ini) override;
@@ -71,8 +66,6 @@ public:
     virtual BYTE ReadCGrom2(WORD addr) const;
     virtual const MemBlock* GetReadBlock(int page) const { return rmap[page & 7]; }
     virtual const MemBlock* GetWriteBlock(int page) const { return wmap[page & 7]; }
-    // The device that carries the port handlers, for IOBus::Connect.
-    virtual Device* PortDevice() = 0;
     // Section "MEMORY".
     virtual doko::Section DokoSection();
 
@@ -91,7 +84,8 @@ public:
     bool IsExtRomMounted() const { return ExtRomMounted; }
     const std::string& GetExtRomPath() const { return FilePath; }
 
-    // Port 7FH: bank value & 0FH of the cartridge at ExtRom0; bit 4 write-protects SolRam.
+    // The Soldier cartridge's bank register: bank value & 0FH of the cartridge at ExtRom0;
+    // bit 4 write-protects SolRam.
     void SetSolBank(BYTE data);
     void Out7F(int port, BYTE data) {
         (void)port;

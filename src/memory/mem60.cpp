@@ -9,7 +9,8 @@ const RomInfo MEM60::rom_set[] = {
     {nullptr, 0x4000, 0, 0x00},
 };
 
-const Device::OutFuncPtr MEM60::outdef[] = {OutPortOf<MEM60, &MEM6::Out7F>};
+const std::array<PortOutFunc, MEM60::kOutCount> MEM60::outdef =
+    HandlerTable<PortOutFunc>({{kOutSolBank, OutPortOf<MEM60, &MEM6::Out7F>}});
 const PortDescriptor MEM60::descriptor = {{}, outdef};
 
 MEM60::MEM60(DeviceID id, bool use_ext_ram) : MEM6(use_ext_ram), Device(id) {}

@@ -6,6 +6,8 @@
 
 class MEM60 : public MEM6, public Device {
 public:
+    enum OutHandler : BYTE { kOutSolBank, kOutCount };
+
     // id: "MEM1"; use_ext_ram: INI "ExtRam".
     MEM60(DeviceID id, bool use_ext_ram);
     ~MEM60() override;
@@ -21,9 +23,7 @@ public:
     }
     BYTE ReadCGrom0(WORD addr) const override;
 
-    // Out 0: port 7FH (Soldier cartridge bank).
     const PortDescriptor* GetDescriptor() const override { return &descriptor; }
-    Device* PortDevice() override { return this; }
 
     static const RomInfo rom_set[];  // load order: BASIC, CGROM60S (optional), CG, internal RAM
     static constexpr int rom_set_count = 4;
@@ -41,6 +41,6 @@ protected:
 private:
     MemBlock* Page3Block();
 
-    static const OutFuncPtr outdef[];
+    static const std::array<PortOutFunc, kOutCount> outdef;
     static const PortDescriptor descriptor;
 };

@@ -20,32 +20,24 @@ const RomInfo MEM66::rom_set[] = {
     {nullptr, 0x10000, 0, 0x00},
 };
 
-const Device::InFuncPtr MEM62::indef[] = {
-    InPort<&MEM62::InF0>,
-    InPort<&MEM62::InF1>,
-    InPort<&MEM62::InF2>,
-    InPort<&MEM62::InF3>,
-};
-const Device::OutFuncPtr MEM62::outdef[] = {
-    OutPortOf<MEM62, &MEM6::Out7F>,
-    OutPort<&MEM62::OutC1>,
-    OutPort<&MEM62::OutC2>,
-    OutPort<&MEM62::OutC3>,
-    OutPort<&MEM62::OutF0>,
-    OutPort<&MEM62::OutF1>,
-    OutPort<&MEM62::OutF2>,
-    OutPort<&MEM62::OutF3>,
-    OutPort<&MEM62::OutF8>,
-};
+const std::array<PortInFunc, MEM62::kInCount> MEM62::indef = HandlerTable<PortInFunc>({
+    {kInRf0, InPort<&MEM62::InF0>},
+    {kInRf1, InPort<&MEM62::InF1>},
+    {kInRf2, InPort<&MEM62::InF2>},
+    {kInWaits, InPort<&MEM62::InF3>},
+});
+const std::array<PortOutFunc, MEM62::kOutCount> MEM62::outdef = HandlerTable<PortOutFunc>({
+    {kOutSolBank, OutPortOf<MEM62, &MEM6::Out7F>},
+    {kOutCGRomSelect, OutPort<&MEM62::OutC1>},
+    {kOutKanjiRom, OutPort<&MEM62::OutC2>},
+    {kOutIgnored, OutPort<&MEM62::OutC3>},
+    {kOutRf0, OutPort<&MEM62::OutF0>},
+    {kOutRf1, OutPort<&MEM62::OutF1>},
+    {kOutRf2, OutPort<&MEM62::OutF2>},
+    {kOutWaits, OutPort<&MEM62::OutF3>},
+    {kOutCGAccess, OutPort<&MEM62::OutF8>},
+});
 const PortDescriptor MEM62::descriptor = {indef, outdef};
-
-const IOBus::Connector MEM62::c_ports[] = {
-    {0xC1, IOBus::portout, 1}, {0xC2, IOBus::portout, 2}, {0xC3, IOBus::portout, 3},
-    {0xF0, IOBus::portout, 4}, {0xF1, IOBus::portout, 5}, {0xF2, IOBus::portout, 6},
-    {0xF3, IOBus::portout, 7}, {0xF8, IOBus::portout, 8}, {0xF0, IOBus::portin, 0},
-    {0xF1, IOBus::portin, 1},  {0xF2, IOBus::portin, 2},  {0xF3, IOBus::portin, 3},
-    {0, IOBus::portend, 0},
-};
 
 MEM62::MEM62(DeviceID id, bool use_ext_ram) : MEM6(use_ext_ram), Device(id) {}
 

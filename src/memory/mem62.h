@@ -6,6 +6,20 @@
 
 class MEM62 : public MEM6, public Device {
 public:
+    enum InHandler : BYTE { kInRf0, kInRf1, kInRf2, kInWaits, kInCount };
+    enum OutHandler : BYTE {
+        kOutSolBank,      // the Soldier cartridge's bank register
+        kOutCGRomSelect,  // which character generator the CG bank shows
+        kOutKanjiRom,     // kanji ROM on or off, left or right half
+        kOutIgnored,
+        kOutRf0,          // read banks of 0000H-7FFFH
+        kOutRf1,          // read banks of 8000H-FFFFH
+        kOutRf2,          // write banks
+        kOutWaits,        // M1, ROM and RAM waits
+        kOutCGAccess,     // character generator page and wait
+        kOutCount
+    };
+
     // id: "MEM1"; use_ext_ram: INI "ExtRam".
     MEM62(DeviceID id, bool use_ext_ram);
     ~MEM62() override;
@@ -42,12 +56,7 @@ public:
     BYTE InF2(int port);
     BYTE InF3(int port);
 
-    // Handler tables. Out: 0 7FH, 1 C1H, 2 C2H, 3 C3H, 4 F0H, 5 F1H, 6 F2H, 7 F3H, 8 F8H;
-    // in: 0 F0H, 1 F1H, 2 F2H, 3 F3H.
     const PortDescriptor* GetDescriptor() const override { return &descriptor; }
-    Device* PortDevice() override { return this; }
-    // Bank and wait ports: C1H, C2H, C3H, F0H-F3H, F8H out; F0H-F3H in.
-    static const IOBus::Connector c_ports[];
 
     // Load order: BASIC, CG, second CG, kanji, voice, internal RAM.
     static const RomInfo rom_set[];
@@ -81,8 +90,9 @@ private:
     // The two blocks an area's 4-bit read code selects.
     void AreaRead(int area, int code, MemBlock*& lo, MemBlock*& hi);
 
-    static const InFuncPtr indef[];
-    static const OutFuncPtr outdef[];
+
+    static const std::array<PortInFunc, kInCount> indef;
+    static const std::array<PortOutFunc, kOutCount> outdef;
     static const PortDescriptor descriptor;
 };
 

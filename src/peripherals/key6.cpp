@@ -1,8 +1,8 @@
 #include "peripherals/key6.h"
 
 #include <cstring>
+#include <utility>
 
-#include "cpu/sub6.h"
 #include "peripherals/keytable6.h"
 #include "persistence/ini.h"
 
@@ -20,7 +20,7 @@ bool IsFunctionKey(int pos) { return pos == 0x36 || pos == 0x46 || pos == 0x56 |
 
 }  // namespace
 
-KEY6::KEY6(VM6* vm, DeviceID id) : P6DEVICE(vm, id) {
+KEY6::KEY6(VM6* vm, DeviceID id, cSche* sche, KeySink to_sub) : P6DEVICE(vm, id, sche), to_sub_(std::move(to_sub)) {
     for (int& k : K6Table) k = K6_UNKNOWN;
     for (int k = 0; k < kP6KeyCount; k++) MatTable[k] = P6KeyTableLine(k).pos;
     std::memset(P6Matrix, 0xFF, sizeof(P6Matrix));
@@ -31,7 +31,7 @@ KEY6::KEY6(VM6* vm, DeviceID id) : P6DEVICE(vm, id) {
 
 KEY6::~KEY6() = default;
 
-KEY60::KEY60(VM6* vm, DeviceID id) : KEY6(vm, id) {
+KEY60::KEY60(VM6* vm, DeviceID id, cSche* sche, KeySink to_sub) : KEY6(vm, id, sche, std::move(to_sub)) {
     MatTable[K6_MODE] = 0;
     MatTable[K6_CAPS] = 0;
 }
@@ -214,7 +214,7 @@ bool KEY6::ScanMatrix() {
             }
             if (code != 0) {
                 const int kind = ON_STOP ? KIND_STOP : ON_GRAPH ? KIND_GRAPH : special ? KIND_SPECIAL : KIND_NORMAL;
-                if (sub_) sub_->RequestKeyIntr(kind, code);
+                if (to_sub_) to_sub_(kind, code);
                 ON_STOP = false;
             }
         }

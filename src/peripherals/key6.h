@@ -20,8 +20,6 @@
 #include "persistence/doko.h"
 #include "persistence/dokosection.h"
 
-class SUB6;
-
 class KEY6 : public P6DEVICE, public IDoko {
 public:
     static constexpr int MatrixSize = 32;
@@ -30,8 +28,12 @@ public:
     // GetIndicators bits.
     enum : int { IND_HIRAGANA = 1, IND_KATAKANA = 2, IND_CAPS = 4 };
 
-    // id: "KEYB".
-    KEY6(VM6* vm, DeviceID id);
+    // Where a scanned key goes: the sub-CPU's key request (SUB6::RequestKeyIntr) with the
+    // scan kind and the P6 character code; false when it was not taken.
+    using KeySink = std::function<bool(int kind, BYTE code)>;
+
+    // id: "KEYB". The keyboard has no events; sche may be null. An empty sink drops the keys.
+    KEY6(VM6* vm, DeviceID id, cSche* sche, KeySink to_sub);
     ~KEY6() override;
 
     // Clears the latches; repeat != 0 turns the host's key repeat on with that interval in ms
@@ -44,8 +46,6 @@ public:
     // Pairs (host key code, P6 key code) up to the end pair (host code K_LAST) or the end of the
     // list; pairs with codes out of range are skipped.
     void SetKeyTable(std::span<const KeyMapEntry> pairs);
-    // Where scanned keys go (SUB6::Connect sets it).
-    void SetSubCPU(SUB6* sub) { sub_ = sub; }
 
     // Main thread (or any thread): queue a host key event or the two joystick bytes.
     void UpdateKey(int hostkey, bool pressed);
@@ -107,7 +107,7 @@ private:
     BYTE P6Matrix[MatrixSize];
     BYTE P6Mtrx[MatrixSize];
 
-    SUB6* sub_ = nullptr;
+    const KeySink to_sub_;
     std::function<void(int)> key_repeat_;
     int repeat_ = 0;
     std::atomic<bool> block_presses_{false};
@@ -119,5 +119,5 @@ private:
 // PC-6001: no MODE and CAPS keys.
 class KEY60 : public KEY6 {
 public:
-    KEY60(VM6* vm, DeviceID id);
+    KEY60(VM6* vm, DeviceID id, cSche* sche, KeySink to_sub);
 };

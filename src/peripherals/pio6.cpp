@@ -1,6 +1,9 @@
 #include "peripherals/pio6.h"
 
-PIO6::PIO6(VM6* vm, DeviceID id) : P6DEVICE(vm, id), Device(id) {}
+#include <utility>
+
+PIO6::PIO6(VM6* vm, DeviceID id, cSche* sche, Hooks hooks)
+    : P6DEVICE(vm, id, sche), Device(id), hooks_(std::move(hooks)) {}
 
 PIO6::~PIO6() = default;
 
@@ -17,7 +20,7 @@ BYTE PIO6::InOBF(int) { return GetOBF(); }
 void PIO6::OutAPeripheral(int, BYTE data) { WriteAPeripheral(data); }
 
 void PIO6::JobWriteA() {
-    if (ModeA == 2 && HSDAK0 && !HSOBF0 && data_from_main_) data_from_main_();
+    if (ModeA == 2 && HSDAK0 && !HSOBF0 && hooks_.data_from_main) hooks_.data_from_main();
 }
 
 void PIO6::JobWriteB(BYTE data) { SetData(static_cast<BYTE>(~data)); }
@@ -38,31 +41,19 @@ void PIO6::JobWriteD(BYTE data) {
     }
 }
 
-const Device::InFuncPtr PIO6::indef[] = {
-    InPort<&PIO6::InA>,           InPort<&PIO6::InC>,   InPort<&PIO6::InCtrl>,
-    InPort<&PIO6::InAPeripheral>, InPort<&PIO6::InIBF>, InPort<&PIO6::InOBF>,
-};
-const Device::OutFuncPtr PIO6::outdef[] = {
-    OutPort<&PIO6::OutA>, OutPort<&PIO6::OutB>,           OutPort<&PIO6::OutC>,
-    OutPort<&PIO6::OutCtrl>, OutPort<&PIO6::OutAPeripheral>,
-};
+const std::array<PortInFunc, PIO6::kInCount> PIO6::indef = HandlerTable<PortInFunc>({
+    {kInPortA, InPort<&PIO6::InA>},
+    {kInPortC, InPort<&PIO6::InC>},
+    {kInControl, InPort<&PIO6::InCtrl>},
+    {kInPeripheralA, InPort<&PIO6::InAPeripheral>},
+    {kInIBF, InPort<&PIO6::InIBF>},
+    {kInOBF, InPort<&PIO6::InOBF>},
+});
+const std::array<PortOutFunc, PIO6::kOutCount> PIO6::outdef = HandlerTable<PortOutFunc>({
+    {kOutPortA, OutPort<&PIO6::OutA>},
+    {kOutPortB, OutPort<&PIO6::OutB>},
+    {kOutPortC, OutPort<&PIO6::OutC>},
+    {kOutControl, OutPort<&PIO6::OutCtrl>},
+    {kOutPeripheralA, OutPort<&PIO6::OutAPeripheral>},
+});
 const PortDescriptor PIO6::descriptor = {indef, outdef};
-
-#define PIO_PORTS(base)                                                                                  \
-    {(base) + 0, IOBus::portin, 0}, {(base) + 0, IOBus::portout, 0}, {(base) + 1, IOBus::portout, 1},    \
-        {(base) + 2, IOBus::portin, 1}, {(base) + 2, IOBus::portout, 2}, {(base) + 3, IOBus::portin, 2}, \
-        {(base) + 3, IOBus::portout, 3}
-
-const IOBus::Connector PIO6::c_ports60[] = {
-    PIO_PORTS(0x90), PIO_PORTS(0x94), PIO_PORTS(0x98), PIO_PORTS(0x9C), {0, IOBus::portend, 0},
-};
-const IOBus::Connector PIO6::c_ports62[] = {
-    PIO_PORTS(0x90),
-    {0, IOBus::portend, 0},
-};
-const IOBus::Connector PIO6::c_subports[] = {
-    {0x00, IOBus::portin, 3}, {0x00, IOBus::portout, 4}, {0x03, IOBus::portin, 4},
-    {0x04, IOBus::portin, 5}, {0, IOBus::portend, 0},
-};
-
-#undef PIO_PORTS

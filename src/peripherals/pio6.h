@@ -1,35 +1,40 @@
-// The parallel interface device "8255": the 8255 core on the main CPU's ports 90H-93H and
-// on the sub-CPU's bus, the printer on port B and port C bit 0, the display enable on bit 1
-// and the character-generator bank on bit 2.
+// The parallel interface device "8255": the 8255 core on the main CPU's bus and on the
+// sub-CPU's bus, the printer on port B and port C bit 0, the display enable on bit 1 and
+// the character-generator bank on bit 2.
 #pragma once
 
 #include <functional>
 
 #include "core/device.h"
-#include "core/iobus.h"
 #include "peripherals/d8255.h"
 #include "peripherals/printer.h"
 #include "persistence/doko.h"
 
 class PIO6 : public P6DEVICE, public Device, public cD8255, public cPRT, public IDoko {
 public:
-    // id: "8255".
-    PIO6(VM6* vm, DeviceID id);
+    // Main-bus handlers (the control port reads FFH; port B cannot be read), then the
+    // sub-bus handlers of the peripheral side.
+    enum InHandler : BYTE { kInPortA, kInPortC, kInControl, kInPeripheralA, kInIBF, kInOBF, kInCount };
+    enum OutHandler : BYTE { kOutPortA, kOutPortB, kOutPortC, kOutControl, kOutPeripheralA, kOutCount };
+
+    // Where the 8255's lines go; an empty hook goes nowhere.
+    struct Hooks {
+        // Port C bit 1: the video device's display enable (the bit's level).
+        std::function<void(bool)> crt_disp;
+        // Port C bit 2: the memory device's character-generator bank (true when the bit is 0).
+        std::function<void(bool)> cg_bank;
+        // The main CPU has put a byte into the mode-2 output buffer while the acknowledge
+        // line is idle: the sub-CPU takes it at once (SUB6::OnDataFromMain).
+        std::function<void()> data_from_main;
+    };
+
+    // id: "8255". The 8255 has no events; sche may be null.
+    PIO6(VM6* vm, DeviceID id, cSche* sche, Hooks hooks);
     ~PIO6() override;
 
     // Reset state of the core (the printer keeps its file and strobe level).
     void Reset() { cD8255::Reset(); }
 
-    // Where port C bits 1 and 2 go: the video device's display enable (the bit's level) and
-    // the memory device's character-generator bank (true when bit 2 is 0). Until set they
-    // go nowhere.
-    void SetCrtDispHook(std::function<void(bool)> hook) { crt_disp_ = std::move(hook); }
-    void SetCGBankHook(std::function<void(bool)> hook) { cg_bank_ = std::move(hook); }
-    // Called when the main CPU has put a byte into the mode-2 output buffer while the
-    // acknowledge line is idle: the sub-CPU takes it at once (SUB6::OnDataFromMain).
-    void SetDataFromMainHook(std::function<void()> hook) { data_from_main_ = std::move(hook); }
-
-    // Main bus. In: 0 port A, 1 port C, 2 control (reads FFH). Out: 0 A, 1 B, 2 C, 3 control.
     BYTE InA(int port);
     BYTE InC(int port);
     BYTE InCtrl(int port);
@@ -37,20 +42,12 @@ public:
     void OutB(int port, BYTE data);
     void OutC(int port, BYTE data);
     void OutCtrl(int port, BYTE data);
-    // Sub bus. In: 3 port A peripheral side (port 0), 4 IBF (port 3), 5 OBF (port 4).
-    // Out: 4 port A peripheral side (port 0).
     BYTE InAPeripheral(int port);
     BYTE InIBF(int port);
     BYTE InOBF(int port);
     void OutAPeripheral(int port, BYTE data);
 
     const PortDescriptor* GetDescriptor() const override { return &descriptor; }
-
-    // Connection tables: the PC-6001 (90H-9FH, the four ports repeated), the other models
-    // (90H-93H), and the sub bus (ports 0, 3, 4).
-    static const IOBus::Connector c_ports60[];
-    static const IOBus::Connector c_ports62[];
-    static const IOBus::Connector c_subports[];
 
     // Section "8255".
     bool DokoLoad(cIni* ini) override { return DokoSection().Load(ini); }
@@ -64,17 +61,15 @@ protected:
 
 private:
     void SetCrtDisp(bool on) {
-        if (crt_disp_) crt_disp_(on);
+        if (hooks_.crt_disp) hooks_.crt_disp(on);
     }
     void SetCGBank(bool on) {
-        if (cg_bank_) cg_bank_(on);
+        if (hooks_.cg_bank) hooks_.cg_bank(on);
     }
 
-    std::function<void(bool)> crt_disp_;
-    std::function<void(bool)> cg_bank_;
-    std::function<void()> data_from_main_;
+    const Hooks hooks_;
 
-    static const InFuncPtr indef[];
-    static const OutFuncPtr outdef[];
+    static const std::array<PortInFunc, kInCount> indef;
+    static const std::array<PortOutFunc, kOutCount> outdef;
     static const PortDescriptor descriptor;
 };

@@ -5,34 +5,21 @@
 #include <cstdint>
 #include <mutex>
 
+#include <utility>
+
 #include "core/schedule.h"
-#include "machine/vm6.h"
 #include "sound/sounddefs.h"
 
-const Device::InFuncPtr PSG6::indef[] = {InPort<&PSG6::InA2H>};
-const Device::OutFuncPtr PSG6::outdef[] = {OutPort<&PSG6::OutA0H>, OutPort<&PSG6::OutA1H>, OutPort<&PSG6::OutA3H>};
+const std::array<PortInFunc, PSG6::kInCount> PSG6::indef = HandlerTable<PortInFunc>({{kInData, InPort<&PSG6::InA2H>}});
+const std::array<PortOutFunc, PSG6::kOutCount> PSG6::outdef = HandlerTable<PortOutFunc>({
+    {kOutRegister, OutPort<&PSG6::OutA0H>},
+    {kOutData, OutPort<&PSG6::OutA1H>},
+    {kOutIgnored, OutPort<&PSG6::OutA3H>},
+});
 const PortDescriptor PSG6::descriptor = {indef, outdef};
 
-const IOBus::Connector PSG6::c_ports60[] = {
-    {0xA0, IOBus::portout, 0}, {0xA1, IOBus::portout, 1}, {0xA2, IOBus::portin, 0}, {0xA3, IOBus::portout, 2},
-    {0xA4, IOBus::portout, 0}, {0xA5, IOBus::portout, 1}, {0xA6, IOBus::portin, 0}, {0xA7, IOBus::portout, 2},
-    {0xA8, IOBus::portout, 0}, {0xA9, IOBus::portout, 1}, {0xAA, IOBus::portin, 0}, {0xAB, IOBus::portout, 2},
-    {0xAC, IOBus::portout, 0}, {0xAD, IOBus::portout, 1}, {0xAE, IOBus::portin, 0}, {0xAF, IOBus::portout, 2},
-    {0, IOBus::portend, 0}};
-
-const IOBus::Connector PSG6::c_ports62[] = {
-    {0xA0, IOBus::portout, 0}, {0xA1, IOBus::portout, 1}, {0xA2, IOBus::portin, 0}, {0xA3, IOBus::portout, 2},
-    {0, IOBus::portend, 0}};
-
-void PSG6::SetPortWaits(PortBus6* bus, const IOBus::Connector* table, unsigned clocks) {
-    if (!bus || !table) return;
-    for (const IOBus::Connector* c = table; c->dir != IOBus::portend; c++) {
-        if (c->dir == IOBus::portin) bus->SetInWait(c->port, clocks);
-        else if (c->dir == IOBus::portout) bus->SetOutWait(c->port, clocks);
-    }
-}
-
-PSG6::PSG6(VM6* vm, DeviceID id) : P6DEVICE(vm, id), Device(id) {}
+PSG6::PSG6(VM6* vm, DeviceID id, cSche* sche, JoyReader joy)
+    : P6DEVICE(vm, id, sche), Device(id), joy_(std::move(joy)) {}
 
 // The stopwatch event goes with the machine's scheduler, which may be gone already.
 PSG6::~PSG6() = default;
@@ -45,7 +32,7 @@ bool PSG6::Init(int clock, int rate) {
     SetClock(clock, rate);
     cAY8910::Reset();
     SampleCarry = 0.5;
-    if (!vm || !vm->sche || !vm->sche->Add(this, EID_STOPWATCH, 1000, cSche::EV_REPEAT | cSche::EV_MS)) return false;
+    if (!sche || !sche->Add(this, EID_STOPWATCH, 1000, cSche::EV_REPEAT | cSche::EV_MS)) return false;
     return SndDev::Init(rate);
 }
 
@@ -63,9 +50,9 @@ int PSG6::SoundUpdate(int count) {
     const int room = Free();
     if (count == 0) {
         double progress = 0.0;
-        if (vm && vm->sche) {
-            progress = vm->sche->GetProgress(this, EID_STOPWATCH);
-            vm->sche->SetProgress(this, EID_STOPWATCH, 0.0);
+        if (sche) {
+            progress = sche->GetProgress(this, EID_STOPWATCH);
+            sche->SetProgress(this, EID_STOPWATCH, 0.0);
         }
         // Rounding every interval on its own would lose or gain up to half a sample each
         // time (and register writes come many times a frame); the remainder is carried.
@@ -115,11 +102,6 @@ BYTE PSG6::InA2H(int) {
 }
 
 void PSG6::OutA3H(int, BYTE) {}
-
-void PSG6::SetJoystickReader(JoyReader reader) {
-    std::lock_guard<cCritical> lock(SoundLock());
-    joy_ = std::move(reader);
-}
 
 BYTE PSG6::PortAread() { return joy_ ? joy_(JoySelect) : 0xFF; }
 

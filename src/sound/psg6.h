@@ -1,16 +1,13 @@
 // The PSG device: the AY-3-8910 core on the I/O bus, its samples in a sound-source ring,
 // its port A reading the joysticks and port B bit 6 choosing which one.
 //
-// The machine connects it with c_ports60 (PC-6001: A0-A3 repeated at A4, A8, AC) or
-// c_ports62 (the other models: A0-A3), gives every row one wait clock (SetPortWaits) and
-// calls Init with the PSG clock (1996800 Hz on the PC-6001, 2000000 Hz otherwise) and
-// "SampleRate", then SetVolume("PsgVolume") and SetLPF("PsgLPF").
+// The machine calls Init with the PSG clock (1996800 Hz on the PC-6001, 2000000 Hz
+// otherwise) and "SampleRate", then SetVolume("PsgVolume") and SetLPF("PsgLPF").
 #pragma once
 
 #include <functional>
 
 #include "core/device.h"
-#include "core/iobus.h"
 #include "persistence/doko.h"
 #include "persistence/dokosection.h"
 #include "sound/ay8910.h"
@@ -20,15 +17,15 @@ class PSG6 : public P6DEVICE, public Device, public cAY8910, public SndDev, publ
 public:
     enum : int { EID_STOPWATCH = 1 };  // repeating 1000 ms event; marks the last sound update
 
+    enum InHandler : BYTE { kInData, kInCount };
+    enum OutHandler : BYTE { kOutRegister, kOutData, kOutIgnored, kOutCount };
+
     // The joystick byte (active low) of P6 joystick 1 (select 0) or 2 (select 1).
     using JoyReader = std::function<BYTE(int select)>;
 
-    static const IOBus::Connector c_ports60[];
-    static const IOBus::Connector c_ports62[];
-    // One wait clock on every port a table connects, in its direction.
-    static void SetPortWaits(PortBus6* bus, const IOBus::Connector* table, unsigned clocks = 1);
-
-    explicit PSG6(VM6* vm, DeviceID id = MakeDeviceID("PSG1"));
+    // id: "PSG1"; sche runs the stopwatch event; joy: the joysticks (empty: they read 0xFF,
+    // nothing pressed).
+    PSG6(VM6* vm, DeviceID id, cSche* sche, JoyReader joy = {});
     ~PSG6() override;
 
     // Step and volume table from clock and rate, Reset, the stopwatch event in the machine's
@@ -49,7 +46,7 @@ public:
     void EventCallback(int id, int remaining) override;
     const PortDescriptor* GetDescriptor() const override { return &descriptor; }
 
-    // Ports: A0 register select, A1 data write, A2 data read, A3 ignored.
+    // Register select, data write, data read, and the port whose writes are ignored.
     void OutA0H(int port, BYTE data);
     void OutA1H(int port, BYTE data);
     BYTE InA2H(int port);
@@ -61,8 +58,6 @@ public:
     bool DokoLoad(cIni* ini) override;
     doko::Section DokoSection();
 
-    // Until the keyboard device is wired the joysticks read 0xFF (nothing pressed).
-    void SetJoystickReader(JoyReader reader);
     int GetJoySelect() const { return JoySelect; }
     int GetClock() const { return Clock; }
 
@@ -74,12 +69,12 @@ protected:
 private:
     bool PostLoad();
 
-    static const Device::InFuncPtr indef[];
-    static const Device::OutFuncPtr outdef[];
+    static const std::array<PortInFunc, kInCount> indef;
+    static const std::array<PortOutFunc, kOutCount> outdef;
     static const PortDescriptor descriptor;
 
     int JoySelect = 0;
     int Clock = 0;
     double SampleCarry = 0.5;  // part of a sample owed to the next update
-    JoyReader joy_;
+    const JoyReader joy_;
 };

@@ -2,7 +2,8 @@
 #include <mutex>
 
 #include "core/schedule.h"
-#include "machine/vm6.h"
+#include "persistence/dokovalue.h"
+#include "persistence/ini.h"
 #include "sound/psg6.h"
 
 namespace {
@@ -65,7 +66,7 @@ doko::Section PSG6::DokoSection() {
     };
     doko::Section s(SECTION);
     s.Fields(*this, fields);
-    if (vm && vm->sche) s.Add(vm->sche->EventRecords(this, {EID_STOPWATCH}));
+    if (sche) s.Add(sche->EventRecords(this, {EID_STOPWATCH}));
     s.Check([](const doko::Section& v) {
         static const char* const kPairs[5][2] = {
             {"PeriodA", "CountA"}, {"PeriodB", "CountB"}, {"PeriodC", "CountC"},
@@ -84,7 +85,7 @@ bool PSG6::DokoSave(cIni* ini) {
 }
 
 bool PSG6::DokoLoad(cIni* ini) {
-    if (!vm || !vm->sche) return false;
+    if (!sche) return false;
     std::lock_guard<cCritical> lock(SoundLock());
     return DokoSection().Load(ini) && PostLoad();
 }
@@ -100,5 +101,5 @@ bool PSG6::PostLoad() {
     cSche::EventRecord rec;
     rec.device = this;
     rec.id = EID_STOPWATCH;
-    return vm->sche->GetEventRecord(rec) || vm->sche->Add(this, EID_STOPWATCH, 1000, cSche::EV_REPEAT | cSche::EV_MS);
+    return sche->GetEventRecord(rec) || sche->Add(this, EID_STOPWATCH, 1000, cSche::EV_REPEAT | cSche::EV_MS);
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/schedule.h"
-#include "machine/vm6.h"
 #include "memory/mem6.h"
 #include "persistence/ini.h"
 
@@ -15,29 +14,29 @@ constexpr int kN66DisplayLength = 368;
 
 }  // namespace
 
-VDG6::VDG6(VM6* vm, DeviceID id, const MEM6* mem, int line_length, int display_length)
-    : P6DEVICE(vm, id), mem(mem), LineLength(line_length), DisplayLength(display_length) {}
+VDG6::VDG6(VM6* vm, DeviceID id, cSche* sche, const MEM6* mem, int line_length, int display_length)
+    : P6DEVICE(vm, id, sche), mem(mem), LineLength(line_length), DisplayLength(display_length) {}
 
 VDG6::~VDG6() = default;
 
 bool VDG6::Init() {
-    if (!vm || !vm->sche) return false;
+    if (!sche) return false;
     const int flags = cSche::EV_REPEAT | cSche::EV_HZ;
-    if (!vm->sche->Add(this, EID_VSYNC, FieldRate, flags)) return false;
-    if (!vm->sche->Add(this, EID_DISPSTART, LineRate, flags)) return false;
-    if (!vm->sche->Add(this, EID_DISPEND, LineRate, flags)) return false;
+    if (!sche->Add(this, EID_VSYNC, FieldRate, flags)) return false;
+    if (!sche->Add(this, EID_DISPSTART, LineRate, flags)) return false;
+    if (!sche->Add(this, EID_DISPEND, LineRate, flags)) return false;
     return InitSurface(ScreenWidth, ScreenHeight, 8);
 }
 
 void VDG6::EventCallback(int id, int) {
     switch (id) {
     case EID_VSYNC: {
-        vm->sche->SetVSYNC();
+        sche->SetVSYNC();
         VLcnt = N60Win ? 192 : 200;
         const double f = static_cast<double>(N60Win ? DisplayLength : kN66DisplayLength) / LineLength;
         // The display starts (1 - f) of a line from now and ends one line from now.
-        vm->sche->SetProgress(this, EID_DISPSTART, f);
-        vm->sche->SetProgress(this, EID_DISPEND, 0.0);
+        sche->SetProgress(this, EID_DISPSTART, f);
+        sche->SetProgress(this, EID_DISPEND, 0.0);
         break;
     }
     case EID_DISPSTART:
@@ -108,27 +107,21 @@ std::span<const doko::Field<VDG6>> VDG6::TailFields() {
 }
 
 void VDG6::AddEventRecords(doko::Section& s) {
-    if (vm && vm->sche) s.Add(vm->sche->EventRecords(this, {EID_VSYNC, EID_DISPSTART, EID_DISPEND}));
+    if (sche) s.Add(sche->EventRecords(this, {EID_VSYNC, EID_DISPSTART, EID_DISPEND}));
 }
 
-bool VDG6::DokoSave(cIni* ini) { return vm && vm->sche && DokoSection().Save(ini); }
+bool VDG6::DokoSave(cIni* ini) { return sche && DokoSection().Save(ini); }
 
-bool VDG6::DokoLoad(cIni* ini) { return vm && vm->sche && DokoSection().Load(ini); }
+bool VDG6::DokoLoad(cIni* ini) { return sche && DokoSection().Load(ini); }
 
 // ---------------------------------------------------------------------------------------------
 // PC-6001
 
-const IOBus::Connector VDG60::c_vdg[] = {
-    {0xB0, IOBus::portout, 0}, {0xB1, IOBus::portout, 0}, {0xB2, IOBus::portout, 0}, {0xB3, IOBus::portout, 0},
-    {0xB4, IOBus::portout, 0}, {0xB5, IOBus::portout, 0}, {0xB6, IOBus::portout, 0}, {0xB7, IOBus::portout, 0},
-    {0xB8, IOBus::portout, 0}, {0xB9, IOBus::portout, 0}, {0xBA, IOBus::portout, 0}, {0xBB, IOBus::portout, 0},
-    {0xBC, IOBus::portout, 0}, {0xBD, IOBus::portout, 0}, {0xBE, IOBus::portout, 0}, {0xBF, IOBus::portout, 0},
-    {0, IOBus::portend, 0}};
-
-const Device::OutFuncPtr VDG60::outdef[] = {OutPortOf<VDG60, &VDG6::OutB0H>};
+const std::array<PortOutFunc, VDG60::kOutCount> VDG60::outdef =
+    HandlerTable<PortOutFunc>({{kOutPage, OutPortOf<VDG60, &VDG6::OutB0H>}});
 const PortDescriptor VDG60::descriptor = {{}, outdef};
 
-VDG60::VDG60(VM6* vm, DeviceID id, const MEM6* mem) : VDG6(vm, id, mem, 455, 296), Device(id) {
+VDG60::VDG60(VM6* vm, DeviceID id, cSche* sche, const MEM6* mem) : VDG6(vm, id, sche, mem, 455, 296), Device(id) {
     SetN60Colours({{17, 18, 19, 20, 16}, {21, 22, 23, 24, 25, 26, 27, 28, 16}, {{29, 30, 31, 32}, {33, 34, 35, 36}},
                    {37, 38, 39, 40}});
 }
@@ -147,16 +140,16 @@ doko::Section VDG60::DokoSection() {
 // ---------------------------------------------------------------------------------------------
 // PC-6001mkII / PC-6601
 
-const IOBus::Connector VDG62::c_vdg[] = {
-    {0xB0, IOBus::portout, 0}, {0xC0, IOBus::portout, 1}, {0xC1, IOBus::portout, 2},
-    {0xC1, IOBus::portin, 0},  {0, IOBus::portend, 0}};
-
-const Device::InFuncPtr VDG62::indef[] = {InPort<&VDG62::InC1H>};
-const Device::OutFuncPtr VDG62::outdef[] = {OutPortOf<VDG62, &VDG6::OutB0H>, OutPort<&VDG62::OutC0H>,
-                                            OutPort<&VDG62::OutC1H>};
+const std::array<PortInFunc, VDG62::kInCount> VDG62::indef =
+    HandlerTable<PortInFunc>({{kInMode, InPort<&VDG62::InC1H>}});
+const std::array<PortOutFunc, VDG62::kOutCount> VDG62::outdef = HandlerTable<PortOutFunc>({
+    {kOutPage, OutPortOf<VDG62, &VDG6::OutB0H>},
+    {kOutColorSelect, OutPort<&VDG62::OutC0H>},
+    {kOutMode, OutPort<&VDG62::OutC1H>},
+});
 const PortDescriptor VDG62::descriptor = {indef, outdef};
 
-VDG62::VDG62(VM6* vm, DeviceID id, const MEM6* mem) : VDG6(vm, id, mem, 456, 304), Device(id) {
+VDG62::VDG62(VM6* vm, DeviceID id, cSche* sche, const MEM6* mem) : VDG6(vm, id, sche, mem, 456, 304), Device(id) {
     SetN60Colours({{80, 73, 75, 73, 73}, {75, 76, 77, 74, 80, 79, 78, 66, 73}, {{75, 76, 77, 74}, {80, 79, 78, 66}},
                    {73, 75, 73, 80}});
 }

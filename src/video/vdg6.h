@@ -2,19 +2,15 @@
 // into, display-memory paging, the video ports and the CRT timing events.
 //
 // Wiring (done by the machine):
-//   vdg = new VDG60(vm, MakeDeviceID("VDG1"), mem);     // VDG62 with "VDG2" on mkII/6601
-//   if (!vdg->Init()) fail;                             // events 1-3 and the surface
-//   vdg->SetPalette(el->Palette().data(), 256);
+//   vdg = new VDG60(vm, MakeDeviceID("VDG1"), sche, mem);  // VDG62 with "VDG2" on mkII/6601
+//   if (!vdg->Init()) fail;                                // events 1-3 and the surface
+//   vdg->SetPalette(palette.data(), 256);
 //   vdg->SetMode4Color(cfg->GetMode4Color());
-//   iobus->Connect(vdg->PortDevice(), vdg->PortTable()); // VDG60::c_vdg / VDG62::c_vdg
-// then vdg->RenderFrame() draws a frame, vdg->IsBUSREQ() tells the CPU the display is
-// fetching memory, vdg->SetCrtDisp() is the 8255's port C bit 1.
+// then vdg->RenderFrame() draws a frame, vdg->IsDisp() is the CPU's bus request (the
+// display is fetching memory), vdg->SetCrtDisp() is the 8255's port C bit 1.
 #pragma once
 
 #include "core/device.h"
-#include "core/iobus.h"
-#include <span>
-
 #include "persistence/doko.h"
 #include "persistence/dokosection.h"
 #include "video/mc6847.h"
@@ -29,8 +25,9 @@ public:
     static constexpr double FieldRate = 60.0;
     static constexpr double LineRate = 15720.0;
 
-    // mem supplies display memory and the character generators (not owned).
-    VDG6(VM6* vm, DeviceID id, const MEM6* mem, int line_length, int display_length);
+    // sche runs the CRT timing; mem supplies display memory and the character generators
+    // (not owned).
+    VDG6(VM6* vm, DeviceID id, cSche* sche, const MEM6* mem, int line_length, int display_length);
     ~VDG6() override;
 
     void EventCallback(int id, int remaining) override;
@@ -41,22 +38,18 @@ public:
 
     // The display is fetching memory: the CPU's bus request.
     bool IsDisp() const { return OnDisp; }
-    bool IsBUSREQ() const { return OnDisp; }
+    // The same as a flag the CPU reads before every instruction (CPU6::Wiring).
+    const bool* DispFlag() const { return &OnDisp; }
 
     // Section "VDG".
     bool DokoSave(cIni* ini) override;
     bool DokoLoad(cIni* ini) override;
     virtual doko::Section DokoSection() = 0;
 
-    // The device that carries the port handlers and the model's connection table, for
-    // IOBus::Connect.
-    virtual Device* PortDevice() = 0;
-    virtual const IOBus::Connector* PortTable() const = 0;
-
     BYTE GetAddrOff() const { return AddrOff; }
     int GetVLcnt() const { return VLcnt; }
 
-    // Port B0H: display memory page in bits 1-2 (the whole byte is kept).
+    // The system latch: display memory page in bits 1-2 (the whole byte is kept).
     void OutB0H(int port, BYTE data);
 
 protected:
@@ -104,13 +97,10 @@ protected:
 
 class VDG60 : public VDG6, public cMC6847_1, public Device {
 public:
-    // B0H-BFH out.
-    static const IOBus::Connector c_vdg[];
+    enum OutHandler : BYTE { kOutPage, kOutCount };
 
-    VDG60(VM6* vm, DeviceID id, const MEM6* mem);
+    VDG60(VM6* vm, DeviceID id, cSche* sche, const MEM6* mem);
     const PortDescriptor* GetDescriptor() const override { return &descriptor; }
-    Device* PortDevice() override { return this; }
-    const IOBus::Connector* PortTable() const override { return c_vdg; }
     // "RowCntG" after "RowCntA".
     doko::Section DokoSection() override;
 
@@ -120,23 +110,21 @@ protected:
 
 private:
 
-    static const Device::OutFuncPtr outdef[];
+    static const std::array<PortOutFunc, kOutCount> outdef;
     static const PortDescriptor descriptor;
 };
 
 class VDG62 : public VDG6, public cMC6847_2, public Device {
 public:
-    // B0H out, C0H out, C1H in and out.
-    static const IOBus::Connector c_vdg[];
+    enum InHandler : BYTE { kInMode, kInCount };
+    enum OutHandler : BYTE { kOutPage, kOutColorSelect, kOutMode, kOutCount };
 
-    VDG62(VM6* vm, DeviceID id, const MEM6* mem);
+    VDG62(VM6* vm, DeviceID id, cSche* sche, const MEM6* mem);
     const PortDescriptor* GetDescriptor() const override { return &descriptor; }
-    Device* PortDevice() override { return this; }
-    const IOBus::Connector* PortTable() const override { return c_vdg; }
 
-    // C0H: Css1 = bit 0, Css2 = bit 1, Css3 = bit 2.
+    // Colour select: Css1 = bit 0, Css2 = bit 1, Css3 = bit 2.
     void OutC0H(int port, BYTE data);
-    // C1H: N60Win = bit 1, Mk2CharMode = bit 2, Mk2GraphMode = bit 3.
+    // Screen mode: N60Win = bit 1, Mk2CharMode = bit 2, Mk2GraphMode = bit 3.
     void OutC1H(int port, BYTE data);
     BYTE InC1H(int port);
     // The N66 mode keys after "OnDisp".
@@ -149,7 +137,7 @@ protected:
 
 private:
 
-    static const Device::InFuncPtr indef[];
-    static const Device::OutFuncPtr outdef[];
+    static const std::array<PortInFunc, kInCount> indef;
+    static const std::array<PortOutFunc, kOutCount> outdef;
     static const PortDescriptor descriptor;
 };

@@ -22,7 +22,7 @@ std::string Entry(const char* name, const char* handler, int port, int data = -1
 class FakeDev : public P6DEVICE, public Device {
 public:
     FakeDev(const char* name, BYTE answer_a, BYTE answer_b)
-        : P6DEVICE(nullptr, MakeDeviceID("FAKE")), Device(MakeDeviceID("FAKE")), name(name), a(answer_a),
+        : P6DEVICE(nullptr, MakeDeviceID("FAKE"), nullptr), Device(MakeDeviceID("FAKE")), name(name), a(answer_a),
           b(answer_b) {}
     const PortDescriptor* GetDescriptor() const override { return &descriptor; }
 

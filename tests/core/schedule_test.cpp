@@ -23,7 +23,7 @@ struct Firing {
 // Records its callbacks; an optional hook runs inside the callback.
 class EventDev : public P6DEVICE {
 public:
-    EventDev() : P6DEVICE(nullptr, MakeDeviceID("TEST")) {}
+    EventDev() : P6DEVICE(nullptr, MakeDeviceID("TEST"), nullptr) {}
     void EventCallback(int id, int remaining) override {
         fired.push_back({id, remaining});
         if (hook) hook(id, remaining);

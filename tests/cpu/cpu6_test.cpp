@@ -150,7 +150,10 @@ TEST_F(MachineTest, TimerInterruptsEvery8192Clocks) {
 
 TEST_F(MachineTest, TimerComesBeforeTheSubCpu) {
     Build(60, ReadBinary(HARUNOKI_TEST_BINARY_DIR "/intr.bin"));
-    vm->intr->SetPortAReader([] { return BYTE(0x11); });  // bit 0 is cleared: vector 10H
+    // The sub-CPU's vector on the 8255's port A, as the interrupt controller reads it: 11H,
+    // with bit 0 cleared vector 10H.
+    vm->iobus->Out(0x93, 0x80);
+    vm->iobus->Out(0x90, 0x11);
     Run(9000);  // the timer has fired once, interrupts still disabled
     vm->intr->ReqIntr(INT6::IREQ_8049);
     vm->mem->Write(0xC000, 1);

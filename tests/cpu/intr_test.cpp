@@ -7,44 +7,47 @@
 #include "cpu/intr.h"
 #include "core/iobus.h"
 #include "core/schedule.h"
-#include "machine/vm6.h"
+#include "machine/portmap.h"
+#include "machine/vm60.h"
+#include "machine/vm62.h"
 #include "persistence/ini.h"
 
 namespace {
 
-// Just a scheduler: what the interrupt controller needs of its machine.
-class SchedVM : public VM6 {
-public:
-    SchedVM() : VM6(nullptr, 3993600) { sche = new cSche(3993600); }
-    bool Init(CFG6*) override { return true; }
-};
-
+// The interrupt controller on its own scheduler, on a bus connected through the model's own
+// port map.
 struct Fixture {
-    explicit Fixture(bool mk2) {
-        if (mk2)
-            intr = std::make_unique<INT62>(&vm, MakeDeviceID("INTR"));
-        else
-            intr = std::make_unique<INT60>(&vm, MakeDeviceID("INTR"));
+    explicit Fixture(bool mk2, INT6::PortAReader port_a = {}) : sche(3993600) {
+        Device* ports = nullptr;
+        if (mk2) {
+            auto* i = new INT62(nullptr, MakeDeviceID("INTR"), &sche, std::move(port_a));
+            intr.reset(i);
+            ports = i;
+        } else {
+            auto* i = new INT60(nullptr, MakeDeviceID("INTR"), &sche, std::move(port_a));
+            intr.reset(i);
+            ports = i;
+        }
         intr->Reset();
         EXPECT_TRUE(bus.Init(256));
-        EXPECT_TRUE(bus.Connect(intr->PortDevice(), mk2 ? INT62::c_ports : INT60::c_ports));
+        EXPECT_TRUE(ConnectPortMap(bus, mk2 ? VM62::MainPorts() : VM60::MainPorts(), {.intr = ports}));
     }
     cSche::EventRecord Timer() const {
         cSche::EventRecord r;
         r.device = intr.get();
         r.id = INT6::EID_TIMER;
-        EXPECT_TRUE(vm.sche->GetEventRecord(r));
+        EXPECT_TRUE(sche.GetEventRecord(r));
         return r;
     }
     // Runs the scheduler clock by clock until the timer has raised its request.
     int ClocksToRequest() {
         for (int n = 1; n <= 1 << 20; n++) {
-            vm.sche->Update(1);
+            sche.Update(1);
             if (intr->GetIntrFlag() & INT6::IREQ_TIMER) return n;
         }
         return -1;
     }
-    SchedVM vm;
+    cSche sche;
     std::unique_ptr<INT6> intr;
     PortBus6 bus;
 };
@@ -86,7 +89,7 @@ TEST(Intr, TimerVectorCountAndRestartOnMk2Ports) {
         int period;
     } cases[] = {{0, 2048}, {255, 524288}, {3, 8192}};
     for (const Case& c : cases) {
-        t.vm.sche->Update(1000);  // part way: a new count starts a full period
+        t.sche.Update(1000);  // part way: a new count starts a full period
         t.bus.Out(0xF6, c.count);
         EXPECT_EQ(t.bus.In(0xF6), c.count);
         EXPECT_EQ(t.Timer().period, c.period);
@@ -98,17 +101,20 @@ TEST(Intr, TimerVectorCountAndRestartOnMk2Ports) {
 }
 
 TEST(Intr, TimerComesBeforeSubCpuWhoseVectorIsReadFromPortA) {
-    Fixture t(false);
-    t.bus.Out(0xB0, 0x00);
-    // Unwired: the parallel interface reads FFH.
-    t.intr->ReqIntr(INT6::IREQ_8049);
-    EXPECT_EQ(t.intr->IntrCheck(), 0xFE);
+    {
+        Fixture unwired(false);
+        unwired.bus.Out(0xB0, 0x00);
+        // Unwired: the parallel interface reads FFH.
+        unwired.intr->ReqIntr(INT6::IREQ_8049);
+        EXPECT_EQ(unwired.intr->IntrCheck(), 0xFE);
+    }
 
     int reads = 0;
-    t.intr->SetPortAReader([&] {
+    Fixture t(false, [&] {
         reads++;
         return BYTE(0x03);
     });
+    t.bus.Out(0xB0, 0x00);
     t.intr->ReqIntr(INT6::IREQ_8049 | INT6::IREQ_TIMER);
     EXPECT_EQ(t.intr->IntrCheck(), 6);
     EXPECT_EQ(reads, 0);
@@ -172,7 +178,7 @@ TEST(IntrDoko, Int60WritesOnlyTheCommonKeys) {
     EXPECT_EQ(v, "0x06");
 
     // No timer event, no record.
-    ASSERT_TRUE(t.vm.sche->Delete(t.intr.get(), INT6::EID_TIMER));
+    ASSERT_TRUE(t.sche.Delete(t.intr.get(), INT6::EID_TIMER));
     IniFile g;
     ASSERT_TRUE(t.intr->DokoSave(&g.ini));
     EXPECT_EQ(KeysOf(*g.Reread(), "INTR"),
@@ -187,12 +193,12 @@ TEST(IntrDoko, RoundTripWithTimerEvent) {
     a.bus.Out(0xF5, 0xB0);
     a.bus.Out(0xF6, 0x09);  // period 20480
     a.bus.Out(0xF7, 0x0B);
-    a.vm.sche->Update(5000);
+    a.sche.Update(5000);
     a.intr->ReqIntr(INT6::IREQ_8049);
 
     // As in a save state: the scheduler's section first (its clock), then the device's.
     IniFile f;
-    ASSERT_TRUE(a.vm.sche->DokoSave(&f.ini));
+    ASSERT_TRUE(a.sche.DokoSave(&f.ini));
     ASSERT_TRUE(a.intr->DokoSave(&f.ini));
     auto ini = f.Reread();
     std::string v;
@@ -210,7 +216,7 @@ TEST(IntrDoko, RoundTripWithTimerEvent) {
                                         "TimerAddr", "TimerCntUp", "Event00000001"}));
 
     Fixture b(true);
-    ASSERT_TRUE(b.vm.sche->DokoLoad(ini.get()));
+    ASSERT_TRUE(b.sche.DokoLoad(ini.get()));
     ASSERT_TRUE(b.intr->DokoLoad(ini.get()));
     auto* b62 = static_cast<INT62*>(b.intr.get());
     EXPECT_EQ(b.bus.In(0xF3), 0xF2);

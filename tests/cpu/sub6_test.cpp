@@ -4,6 +4,7 @@
 #include <fstream>
 #include <vector>
 
+#include "memory/mem6.h"
 #include "support/test_machine.h"
 #include "persistence/ini.h"
 
@@ -13,7 +14,7 @@ namespace fs = std::filesystem;
 using Got = std::vector<std::pair<int, int>>;
 
 TEST(Sub6, OrdinaryAndSpecialKeysAndJoystickAnswer) {
-    TestVM vm;
+    TestMachine vm;
     EXPECT_TRUE(vm.sub->RequestKeyIntr(0, 'a'));
     EXPECT_EQ(vm.Run(5000), (Got{{0x02, 'a'}}));
     EXPECT_TRUE(vm.sub->RequestKeyIntr(4, 0xF0));
@@ -33,7 +34,7 @@ TEST(Sub6, OrdinaryAndSpecialKeysAndJoystickAnswer) {
 }
 
 TEST(Sub6, JoystickAnswerGoesBeforeAPendingKey) {
-    TestVM vm;
+    TestMachine vm;
     EXPECT_TRUE(vm.sub->RequestKeyIntr(0, 'x'));
     vm.Command(0x06);
     vm.Command(0x06);  // ignored while one is pending
@@ -41,7 +42,7 @@ TEST(Sub6, JoystickAnswerGoesBeforeAPendingKey) {
 }
 
 TEST(Sub6, ASecondKeyWhileOneIsPendingIsRefused) {
-    TestVM vm;
+    TestMachine vm;
     EXPECT_TRUE(vm.sub->RequestKeyIntr(0, 'a'));
     EXPECT_FALSE(vm.sub->RequestKeyIntr(0, 'b'));
     EXPECT_FALSE(vm.sub->RequestKeyIntr(1, 0xFA));
@@ -51,7 +52,7 @@ TEST(Sub6, ASecondKeyWhileOneIsPendingIsRefused) {
 }
 
 TEST(Sub6, StopDuringATapeLoadAndWithTheTapeIdle) {
-    TestVM vm;
+    TestMachine vm;
     EXPECT_TRUE(vm.sub->RequestKeyIntr(1, 0xFA));
     EXPECT_EQ(vm.Run(10000), (Got{{0x14, 0xFA}}));
 
@@ -65,7 +66,7 @@ TEST(Sub6, StopDuringATapeLoadAndWithTheTapeIdle) {
 }
 
 TEST(Sub6, TapeBytesAndKeysShareTheEngine) {
-    TestVM vm;
+    TestMachine vm;
     EXPECT_FALSE(vm.sub->RequestCmtIntr(0x11)) << "not loading";
     EXPECT_FALSE(vm.sub->IsReadyForCmtByte());
     vm.Command(0x19);
@@ -77,19 +78,18 @@ TEST(Sub6, TapeBytesAndKeysShareTheEngine) {
     EXPECT_EQ(vm.Run(10000), (Got{{0x08, 0x42}, {0x02, 'k'}}));
     EXPECT_TRUE(vm.sub->IsReadyForCmtByte());
 
-    // BoostUp: the ROM's flag at FA19H bit 1 holds the reader back.
-    BYTE fa19 = 0x02;
-    vm.sub->SetMemoryReader([&](WORD addr) { return addr == 0xFA19 ? fa19 : BYTE(0); });
+    // BoostUp: the ROM's flag at FA19H bit 1 (in the machine's RAM) holds the reader back.
+    vm.vm()->mem->Write(0xFA19, 0x02);
     SUB6::TapeHooks hooks;
     hooks.is_boost_up = [] { return true; };
     vm.sub->SetTapeHooks(hooks);
     EXPECT_FALSE(vm.sub->IsReadyForCmtByte());
-    fa19 = 0;
+    vm.vm()->mem->Write(0xFA19, 0x00);
     EXPECT_TRUE(vm.sub->IsReadyForCmtByte());
 }
 
 TEST(Sub6, TheEngineWaitsForTheMainCpuWithoutTimeOut) {
-    TestVM vm;
+    TestMachine vm;
     EXPECT_TRUE(vm.sub->RequestKeyIntr(0, 'w'));
     vm.Run(200000, false);
     EXPECT_EQ(vm.sub->GetStatus8049(), 4) << "still in delivery";
@@ -112,7 +112,7 @@ struct TapeLog {
 };
 
 TEST(Sub6, TapeSaveCommands) {
-    TestVM vm;
+    TestMachine vm;
     TapeLog log;
     vm.sub->SetTapeHooks(log.Hooks());
     vm.Command(0x3E);
@@ -133,7 +133,7 @@ TEST(Sub6, TapeSaveCommands) {
 }
 
 TEST(Sub6, ASaveByteDuringAKeyDeliveryIsStillSaveData) {
-    TestVM vm;
+    TestMachine vm;
     TapeLog log;
     vm.sub->SetTapeHooks(log.Hooks());
     EXPECT_TRUE(vm.sub->RequestKeyIntr(0, 'q'));
@@ -150,7 +150,7 @@ TEST(Sub6, ASaveByteDuringAKeyDeliveryIsStillSaveData) {
 TEST(Sub6, KanaCommandsOnlyOnTheMk2) {
     for (bool mk2 : {false, true}) {
         SCOPED_TRACE(mk2 ? "SUB62" : "SUB60");
-        TestVM vm(mk2);
+        TestMachine vm(mk2 ? 62 : 60);
         vm.Command(0x04);
         EXPECT_EQ(vm.key->IsKana(), mk2);
         vm.Command(0x05);
@@ -172,7 +172,7 @@ protected:
 };
 
 TEST_F(Sub6Doko, RoundTripInTheMiddleOfADelivery) {
-    TestVM a;
+    TestMachine a;
     EXPECT_TRUE(a.sub->RequestKeyIntr(0, 's'));
     a.Command(0x19);
     a.Run(2000, false);
@@ -184,7 +184,7 @@ TEST_F(Sub6Doko, RoundTripInTheMiddleOfADelivery) {
     EXPECT_TRUE(ini.GetString("8049", "Event00000001", text, ""));
     EXPECT_TRUE(ini.GetString("8049", "Event00000003", text, ""));
 
-    TestVM b;
+    TestMachine b;
     ASSERT_TRUE(b.sub->DokoLoad(&ini));
     EXPECT_EQ(b.sub->GetStatus8049(), 4);
     EXPECT_EQ(b.sub->GetCmtStatus(), 1);
@@ -198,7 +198,7 @@ TEST_F(Sub6Doko, AnInconsistentStateIsTakenAsIdle) {
         SCOPED_TRACE(status);
         ini.PutValue("8049", nullptr, "Status8049", status);
         ini.PutValue("8049", nullptr, "IntrFlag", "0x00000100");
-        TestVM vm;
+        TestMachine vm;
         ASSERT_TRUE(vm.sub->DokoLoad(&ini));
         const int s = vm.sub->GetStatus8049();
         if (s == SUB6::ST_SAVEDATA) {
@@ -212,8 +212,8 @@ TEST_F(Sub6Doko, AnInconsistentStateIsTakenAsIdle) {
 }
 
 TEST_F(Sub6Doko, ALostPollEventIsRestarted) {
-    TestVM vm;
-    vm.sche->Delete(vm.sub.get(), SUB6::EID_POLL);
+    TestMachine vm;
+    vm.sche->Delete(vm.sub, SUB6::EID_POLL);
     ASSERT_TRUE(vm.sub->DokoLoad(&ini));
     EXPECT_TRUE(vm.sub->RequestKeyIntr(0, 'p'));
     EXPECT_EQ(vm.Run(10000), (Got{{0x02, 'p'}}));
@@ -228,11 +228,11 @@ TEST_F(Sub6Doko, MalformedValuesFailAndChangeNothing) {
         ASSERT_TRUE(bad.Read(file.string()));
         bad.PutValue("8049", nullptr, "CmtStatus", "1");
         bad.PutValue("8049", nullptr, key, value);
-        TestVM vm;
+        TestMachine vm;
         EXPECT_FALSE(vm.sub->DokoLoad(&bad));
         EXPECT_EQ(vm.sub->GetCmtStatus(), 0);
     }
-    TestVM vm;
+    TestMachine vm;
     EXPECT_FALSE(vm.sub->DokoLoad(nullptr));
 }
 

@@ -87,7 +87,7 @@ TEST(AutoType, ACharacterHeldBackIsOfferedAgain) {
 // held back. The main CPU here only takes interrupts every fourth frame, so the sub-CPU is
 // often busy, and still every character arrives once, in order.
 TEST(AutoType, CharactersWaitWhileTheSubCpuIsBusy) {
-    TestVM vm;
+    TestMachine vm;
     cAutoType at;
     ASSERT_TRUE(Start(at, "HELLO\r"));
     std::string received;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/iobus.h"
+#include "machine/portmap.h"
+#include "machine/vm60.h"
 #include "support/memory_fixture.h"
 #include "base/error.h"
 
@@ -155,12 +157,13 @@ TEST(Mem60, ExtRomMountReadsUpTo128KAndReportsUnopenableFiles) {
     }
 }
 
+// The bank register as the model's port map connects it when "UseSoldier" is on.
 TEST(Mem60Soldier, BankRegisterOnPort7F) {
     RomFolder roms;
     auto m = MakeMem<MEM60>(roms, false, true, true);
     PortBus6 bus;
     ASSERT_TRUE(bus.Init(256));
-    ASSERT_TRUE(bus.Connect(m.get(), MEM6::c_soldier));
+    ASSERT_TRUE(ConnectPortMap(bus, VM60::MainPorts(), {.mem = m.get()}, {.soldier = true}));
 
     m->Write(0x6000, 0x42);
     EXPECT_EQ(m->Read(0x6000), 0x42);

@@ -2,6 +2,8 @@
 
 #include "cpu/intr.h"
 #include "core/iobus.h"
+#include "machine/portmap.h"
+#include "machine/vm62.h"
 #include "support/memory_fixture.h"
 
 namespace {
@@ -11,15 +13,13 @@ using memtest::MapNames;
 using memtest::RomFolder;
 using Names = std::vector<std::string>;
 
-// A mkII memory wired to its bank ports, driven the way the CPU would.
+// A mkII memory wired to its ports through the model's port map, driven the way the CPU
+// would.
 struct Mem62Bus {
     Mem62Bus(const RomFolder& roms, bool ext_ram, bool soldier = false, bool ext_rom = false)
         : m(MakeMem<MEM62>(roms, ext_ram, soldier, ext_rom)) {
         EXPECT_TRUE(bus.Init(256));
-        EXPECT_TRUE(bus.Connect(m.get(), MEM62::c_ports));
-        if (soldier) {
-            EXPECT_TRUE(bus.Connect(static_cast<MEM6*>(m.get())->PortDevice(), MEM6::c_soldier));
-        }
+        EXPECT_TRUE(ConnectPortMap(bus, VM62::MainPorts(), {.mem = m.get()}, {.soldier = soldier}));
     }
     std::unique_ptr<MEM62> m;
     PortBus6 bus;
@@ -262,9 +262,9 @@ TEST(Mem62Soldier, SolRamReplacesPage3) {
 TEST(Mem62Ports, F3ReadCombinesInterruptAndWaitBits) {
     RomFolder roms;
     Mem62Bus t(roms, false);
-    INT62 intr(nullptr, MakeDeviceID("INTR"));
+    INT62 intr(nullptr, MakeDeviceID("INTR"), nullptr, {});
     intr.Reset();
-    ASSERT_TRUE(t.bus.Connect(&intr, INT62::c_ports));
+    ASSERT_TRUE(ConnectPortMap(t.bus, VM62::MainPorts(), {.intr = &intr}));
     EXPECT_EQ(t.bus.In(0xF3), 0xDF & 0xFE);
     t.bus.Out(0xF3, 0x05);
     EXPECT_EQ(intr.InF3(0xF3), 0xE5);

@@ -14,8 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct KeyRig : TestVM {
-    explicit KeyRig(bool mk2 = true) : TestVM(mk2) { key->SetKeyTable(DefaultKeyMap()); }
+struct KeyRig : TestMachine {
+    explicit KeyRig(bool mk2 = true) : TestMachine(mk2 ? 62 : 60) { key->SetKeyTable(DefaultKeyMap()); }
     // Presses (or releases) the key at a matrix position directly in the live matrix.
     void Matrix(int pos, bool down) {
         BYTE* m = key->GetLiveMatrix();

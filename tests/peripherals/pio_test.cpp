@@ -8,6 +8,9 @@
 
 #include "support/test_util.h"
 #include "core/iobus.h"
+#include "machine/portmap.h"
+#include "machine/vm60.h"
+#include "machine/vm62.h"
 #include "persistence/ini.h"
 #include "peripherals/pio6.h"
 
@@ -15,16 +18,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The 8255 on both buses, the hooks recorded.
+// The 8255 on both buses, connected through the model's port maps, the hooks recorded.
 struct Rig {
-    explicit Rig(bool pc6001 = false) : pio(nullptr, MakeDeviceID("8255")) {
+    explicit Rig(bool pc6001 = false)
+        : pio(nullptr, MakeDeviceID("8255"), nullptr,
+              {.crt_disp = [this](bool on) { log << "crt" << on << ' '; },
+               .cg_bank = [this](bool on) { log << "cg" << on << ' '; },
+               .data_from_main = [this] { log << "main "; }}) {
         EXPECT_TRUE(main.Init(256));
         EXPECT_TRUE(sub.Init(10));
-        EXPECT_TRUE(main.Connect(&pio, pc6001 ? PIO6::c_ports60 : PIO6::c_ports62));
-        EXPECT_TRUE(sub.Connect(&pio, PIO6::c_subports));
-        pio.SetCrtDispHook([this](bool on) { log << "crt" << on << ' '; });
-        pio.SetCGBankHook([this](bool on) { log << "cg" << on << ' '; });
-        pio.SetDataFromMainHook([this] { log << "main "; });
+        EXPECT_TRUE(ConnectPortMap(main, pc6001 ? VM60::MainPorts() : VM62::MainPorts(), {.pio = &pio}));
+        EXPECT_TRUE(ConnectPortMap(sub, pc6001 ? VM60::SubPorts() : VM62::SubPorts(), {.pio = &pio}));
     }
     std::string Log() {
         std::string s = log.str();

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "core/schedule.h"
 #include "sound/ay8910.h"
 #include "sound/psg6.h"
 #include "sound/ring.h"
@@ -226,8 +227,8 @@ TEST(PSG6Block, VolumeScalesEverySampleExactly) {
     std::vector<int> full;
     for (int volume : {100, 99, 71, 60, 33, 7, 1, 0}) {
         SCOPED_TRACE(volume);
-        soundtest::SoundVM vm;
-        PSG6 psg(&vm);
+        cSche sche(3993600);
+        PSG6 psg(nullptr, MakeDeviceID("PSG1"), &sche);
         ASSERT_TRUE(psg.Init(1996800, 44100));
         psg.InitBuffer(20000);
         psg.SetVolume(volume);

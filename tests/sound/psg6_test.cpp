@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "core/iobus.h"
+#include "core/schedule.h"
+#include "machine/portmap.h"
+#include "machine/vm60.h"
+#include "machine/vm62.h"
 #include "sound/psg6.h"
 #include "sound/snd6.h"
 #include "support/sound_test_util.h"
@@ -14,11 +18,11 @@ namespace {
 
 using soundtest::CopySection;
 using soundtest::MeasureFrequency;
-using soundtest::SoundVM;
 using soundtest::TempIni;
 
 struct Psg {
-    Psg(int mclock, int psgclock, int rate) : vm(mclock), psg(&vm) {
+    Psg(int mclock, int psgclock, int rate, PSG6::JoyReader joy = {})
+        : sche(mclock), psg(nullptr, MakeDeviceID("PSG1"), &sche, std::move(joy)) {
         EXPECT_TRUE(psg.Init(psgclock, rate));
         psg.SetVolume(100);
         psg.InitBuffer(rate);  // room for a second, so nothing is dropped
@@ -37,22 +41,22 @@ struct Psg {
         while (psg.Count() > 0) s.push_back(psg.Get());
         return s;
     }
-    SoundVM vm;
+    cSche sche;
     PSG6 psg;
 };
 
+// Through each model's port map.
 TEST(PSG6, PortsOnEveryModelWithOneWaitClock) {
     struct Case {
-        const IOBus::Connector* table;
+        std::span<const PortMapRow> map;
         int blocks;
-    } cases[] = {{PSG6::c_ports60, 4}, {PSG6::c_ports62, 1}};
+    } cases[] = {{VM60::MainPorts(), 4}, {VM62::MainPorts(), 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.blocks);
         Psg p(4000000, 2000000, 44100);
         PortBus6 bus;
         ASSERT_TRUE(bus.Init(256));
-        ASSERT_TRUE(bus.Connect(&p.psg, c.table));
-        PSG6::SetPortWaits(&bus, c.table);
+        ASSERT_TRUE(ConnectPortMap(bus, c.map, {.psg = &p.psg}));
         for (int b = 0; b < 4; b++) {
             const int base = 0xA0 + 4 * b;
             int clock = 0;
@@ -77,10 +81,9 @@ TEST(PSG6, PortsOnEveryModelWithOneWaitClock) {
 }
 
 TEST(PSG6, PortAReadsTheJoystickPortBChoosesWhich) {
-    Psg p(3993600, 1996800, 44100);
-    EXPECT_EQ(p.Read(14), 0xFF);  // nothing wired yet
+    EXPECT_EQ(Psg(3993600, 1996800, 44100).Read(14), 0xFF);  // nothing wired
     std::vector<int> asked;
-    p.psg.SetJoystickReader([&](int select) {
+    Psg p(3993600, 1996800, 44100, [&](int select) {
         asked.push_back(select);
         return static_cast<BYTE>(select ? 0xFD : 0xFE);
     });
@@ -107,14 +110,14 @@ TEST(PSG6, SameValueWritesProduceNoSamplesChangesCatchUpFirst) {
     p.Write(7, 0x3F);
     p.Write(8, 15);
     p.psg.Clear();
-    p.vm.sche->Update(3993600 / 100);  // 10 ms
+    p.sche.Update(3993600 / 100);  // 10 ms
     p.Write(8, 15);
     p.Write(7, 0x3F);
     EXPECT_EQ(p.psg.Count(), 0);
     p.Write(8, 0);  // the 441 samples up to now are made at the old amplitude
     EXPECT_EQ(p.psg.Count(), 441);
     EXPECT_EQ(p.psg.Get(), 19660);
-    p.vm.sche->Update(3993600 / 100);
+    p.sche.Update(3993600 / 100);
     p.Write(13, 0);  // the shape always catches up
     EXPECT_EQ(p.psg.Count(), 440 + 441);
 }
@@ -137,7 +140,7 @@ TEST(PSG6, OneEmulatedSecondGivesOneSecondOfSamples) {
                 int n = 0;
                 while (clocks < frame_end) {
                     const int step = static_cast<int>(std::min<long>(7, frame_end - clocks));
-                    p.vm.sche->Update(step);
+                    p.sche.Update(step);
                     clocks += step;
                     if (++n % 50 == 0) p.Write(0, ++value & 0xFF);
                 }
@@ -178,10 +181,10 @@ void Program(Psg& p) {
 TEST(PSGDoko, RoundTripContinuesTheSameSound) {
     Psg a(3993600, 1996800, 44100);
     Program(a);
-    a.vm.sche->Update(12345);
+    a.sche.Update(12345);
 
     TempIni f;
-    ASSERT_TRUE(a.vm.sche->DokoSave(&f.ini));
+    ASSERT_TRUE(a.sche.DokoSave(&f.ini));
     ASSERT_TRUE(a.psg.DokoSave(&f.ini));
     auto ini = f.Reread();
     std::string v;
@@ -194,13 +197,13 @@ TEST(PSGDoko, RoundTripContinuesTheSameSound) {
     EXPECT_TRUE(ini->GetString("PSG", "Event00000001", v, ""));
 
     Psg b(3993600, 1996800, 44100);
-    ASSERT_TRUE(b.vm.sche->DokoLoad(ini.get()));
+    ASSERT_TRUE(b.sche.DokoLoad(ini.get()));
     ASSERT_TRUE(b.psg.DokoLoad(ini.get()));
     EXPECT_EQ(b.psg.GetRegisterLatch(), 9);
     EXPECT_EQ(b.Take(5000), a.Take(5000));
     // The stopwatch came back with its progress.
-    a.vm.sche->Update(40000);
-    b.vm.sche->Update(40000);
+    a.sche.Update(40000);
+    b.sche.Update(40000);
     a.psg.SoundUpdate(0);
     b.psg.SoundUpdate(0);
     EXPECT_EQ(b.psg.Count(), a.psg.Count());
@@ -215,12 +218,12 @@ TEST(PSGDoko, StateSavedAtAnotherRateKeepsThePitch) {
     a.Write(1, 0x02);
     a.Take(100);
     TempIni f;
-    ASSERT_TRUE(a.vm.sche->DokoSave(&f.ini));
+    ASSERT_TRUE(a.sche.DokoSave(&f.ini));
     ASSERT_TRUE(a.psg.DokoSave(&f.ini));
     auto ini = f.Reread();
 
     Psg b(4000000, 2000000, 22050);
-    ASSERT_TRUE(b.vm.sche->DokoLoad(ini.get()));
+    ASSERT_TRUE(b.sche.DokoLoad(ini.get()));
     ASSERT_TRUE(b.psg.DokoLoad(ini.get()));
     const double want = 2000000 / (16.0 * 0x200);
     EXPECT_NEAR(MeasureFrequency(b.Take(22050), 22050), want, want * 0.005);
@@ -230,16 +233,16 @@ TEST(PSGDoko, WithoutTheEventKeyTheLoadSucceedsAndSoundGoesOn) {
     Psg a(3993600, 1996800, 44100);
     Program(a);
     TempIni f;
-    ASSERT_TRUE(a.vm.sche->DokoSave(&f.ini));
+    ASSERT_TRUE(a.sche.DokoSave(&f.ini));
     ASSERT_TRUE(a.psg.DokoSave(&f.ini));
     auto ini = f.Reread();
     TempIni g;
     CopySection(*ini, "SCHEDULE", g.ini);
     CopySection(*ini, "PSG", g.ini, "Event00000001");
     Psg b(3993600, 1996800, 44100);
-    ASSERT_TRUE(b.vm.sche->DokoLoad(&g.ini));  // empties the event table
+    ASSERT_TRUE(b.sche.DokoLoad(&g.ini));  // empties the event table
     ASSERT_TRUE(b.psg.DokoLoad(&g.ini));
-    b.vm.sche->Update(3993600 / 60);
+    b.sche.Update(3993600 / 60);
     b.psg.SoundUpdate(0);
     EXPECT_NEAR(b.psg.Count(), 735, 1);
 }
@@ -261,7 +264,7 @@ TEST(PSGDoko, BadValuesFailTheLoadAndChangeNothing) {
     Psg a(3993600, 1996800, 44100);
     Program(a);
     TempIni f;
-    ASSERT_TRUE(a.vm.sche->DokoSave(&f.ini));
+    ASSERT_TRUE(a.sche.DokoSave(&f.ini));
     ASSERT_TRUE(a.psg.DokoSave(&f.ini));
     auto good = f.Reread();
 
@@ -281,8 +284,8 @@ TEST(PSGDoko, BadValuesFailTheLoadAndChangeNothing) {
 }
 
 TEST(PSG6, MixerWithThePsgUnderTwoThreads) {
-    SoundVM vm(3993600);
-    PSG6 psg(&vm);
+    cSche sche(3993600);
+    PSG6 psg(nullptr, MakeDeviceID("PSG1"), &sche);
     ASSERT_TRUE(psg.Init(1996800, 44100));
     psg.SetVolume(60);
     SND6 snd;
@@ -305,7 +308,7 @@ TEST(PSG6, MixerWithThePsgUnderTwoThreads) {
     psg.OutA1H(0xA1, 15);
     for (int frame = 0; frame < 300; frame++) {
         for (int i = 0; i < 66560 / 400; i++) {
-            vm.sche->Update(400);
+            sche.Update(400);
             psg.OutA0H(0xA0, 0);
             psg.OutA1H(0xA1, static_cast<BYTE>(frame + i));
         }

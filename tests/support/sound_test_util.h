@@ -7,18 +7,9 @@
 #include <vector>
 
 #include "support/test_util.h"
-#include "core/schedule.h"
-#include "machine/vm6.h"
 #include "persistence/ini.h"
 
 namespace soundtest {
-
-// A machine that only has a scheduler.
-class SoundVM : public VM6 {
-public:
-    explicit SoundVM(int mclock = 3993600) : VM6(nullptr, mclock) { sche = new cSche(mclock); }
-    bool Init(CFG6*) override { return true; }
-};
 
 // An empty INI file in a temporary folder.
 using testutil::TempIni;

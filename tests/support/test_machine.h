@@ -1,49 +1,57 @@
-// A small machine for the peripheral tests: scheduler, both buses, interrupt controller,
-// 8255, keyboard and sub-CPU wired as the models wire them, and a stand-in for the main CPU
-// that takes the sub-CPU's interrupts.
+// A real machine for the tests that need several devices together: built by the program's own
+// wiring (CreateMachine and Init) from a zero-filled ROM set in a temporary folder, reset, and
+// with the 8255's port A in mode 2 as the BASIC ROM sets it up. Run stands in for the main
+// CPU taking the sub-CPU's interrupts.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
-#include "cpu/intr.h"
+#include "base/pathutil.h"
+#include "config/config.h"
 #include "core/iobus.h"
 #include "core/schedule.h"
-#include "machine/vm6.h"
+#include "cpu/intr.h"
 #include "cpu/sub6.h"
+#include "machine/models.h"
+#include "machine/vm6.h"
 #include "peripherals/key6.h"
 #include "peripherals/pio6.h"
+#include "support/romset_fixture.h"
+#include "support/test_util.h"
 
-class TestVM : public VM6 {
+class TestMachine {
 public:
-    explicit TestVM(bool mk2 = true) : VM6(nullptr, 4000000) {
-        sche = new cSche(4000000);
-        iobus = new PortBus6();
-        subbus = new PortBus6();
-        EXPECT_TRUE(iobus->Init(256));
-        EXPECT_TRUE(subbus->Init(10));
-        intr = std::make_unique<INT60>(this, MakeDeviceID("INTR"));
-        intr->Reset();
-        pio = std::make_unique<PIO6>(this, MakeDeviceID("8255"));
-        if (mk2) {
-            key = std::make_unique<KEY6>(this, MakeDeviceID("KEYB"));
-            sub = std::make_unique<SUB62>(this, MakeDeviceID("8049"));
-        } else {
-            key = std::make_unique<KEY60>(this, MakeDeviceID("KEYB"));
-            sub = std::make_unique<SUB60>(this, MakeDeviceID("8049"));
-        }
-        EXPECT_TRUE(iobus->Connect(pio.get(), mk2 ? PIO6::c_ports62 : PIO6::c_ports60));
-        EXPECT_TRUE(subbus->Connect(pio.get(), PIO6::c_subports));
-        sub->Connect(intr.get(), pio.get(), key.get());
-        sub->Reset();
-        key->Init(0);
-        // The BASIC ROM's set-up of the 8255: port A in mode 2.
+    // model: 60, 62 or 66; program: the first bytes of the BASIC ROM; configure: settings
+    // beyond the defaults.
+    explicit TestMachine(int model = 62, const std::vector<uint8_t>& program = {},
+                         const std::function<void(CFG6&)>& configure = {}) {
+        SetApplicationFolder(dir_.path());
+        EXPECT_TRUE(CreateWorkFolders());
+        EXPECT_TRUE(cfg_.Init());
+        romset::WriteAllSets(cfg_.GetRomPath(), program);
+        cfg_.SetCheckCRC(false);
+        cfg_.SetModel(model);
+        if (configure) configure(cfg_);
+        vm_.reset(CreateMachine(model, nullptr));
+        EXPECT_TRUE(vm_->Init(&cfg_, {}));
+        vm_->Reset();
+        sche = vm_->sche;
+        iobus = vm_->iobus;
+        intr = vm_->intr;
+        pio = vm_->pio;
+        key = vm_->key;
+        sub = vm_->sub;
         iobus->Out(0x93, 0xC0);
     }
-    bool Init(CFG6*) override { return true; }
+    TestMachine(const TestMachine&) = delete;
+    TestMachine& operator=(const TestMachine&) = delete;
+
+    VM6* vm() const { return vm_.get(); }
 
     // Runs the scheduler; whenever the sub-CPU raises its interrupt and `serve` allows it, takes
     // the vector like the Z80 would and then reads the data byte the sub-CPU sends after it.
@@ -76,12 +84,18 @@ public:
     // Writes a command byte to the sub-CPU through port A.
     void Command(BYTE cmd) { iobus->Out(0x90, cmd); }
 
-    std::unique_ptr<INT6> intr;
-    std::unique_ptr<PIO6> pio;
-    std::unique_ptr<KEY6> key;
-    std::unique_ptr<SUB6> sub;
+    // The machine's own devices.
+    cSche* sche = nullptr;
+    PortBus6* iobus = nullptr;
+    INT6* intr = nullptr;
+    PIO6* pio = nullptr;
+    KEY6* key = nullptr;
+    SUB6* sub = nullptr;
 
 private:
+    testutil::TempDir dir_;
+    CFG6 cfg_;
+    std::unique_ptr<VM6> vm_;
     int waiting_data_ = -1;
 };
 

@@ -1,5 +1,6 @@
-// Shared pieces of the video tests: a memory device with plain arrays, a bare machine with a
-// scheduler, a host that hands out surfaces it owns, the default palette and golden images.
+// Shared pieces of the video tests: a memory device with plain arrays, the video device on a
+// scheduler of its own, a host that hands out surfaces it owns, the default palette and
+// golden images.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 #include "support/test_util.h"
 #include "core/hostif.h"
 #include "core/schedule.h"
-#include "machine/vm6.h"
 #include "memory/mem6.h"
 #include "video/colortable.h"
 #include "video/pngio.h"
@@ -31,7 +31,6 @@ public:
         vram.fill(0);
         MakeFonts();
     }
-    Device* PortDevice() override { return nullptr; }
     bool Init(const std::string&, bool, bool) override { return true; }
     void Reset() override {}
     void SetCGBank(bool) override {}
@@ -95,23 +94,16 @@ private:
     }
 };
 
-// A machine with only a scheduler: enough for the video device.
-class BareVM : public VM6 {
-public:
-    explicit BareVM(int clock = 3993600) : VM6(nullptr, clock) { sche = new cSche(clock); }
-    bool Init(CFG6*) override { return true; }
-};
-
 // The master clock of the PC-6001 or of the mkII.
 inline int VdgClock(bool mk2) { return mk2 ? 4000000 : 3993600; }
 
-// The PC-6001 ("VDG1") or mkII ("VDG2") video device on vm and mem, initialised.
-inline std::unique_ptr<VDG6> MakeVdg(bool mk2, VM6* vm, const MEM6* mem) {
+// The PC-6001 ("VDG1") or mkII ("VDG2") video device on sche and mem, initialised.
+inline std::unique_ptr<VDG6> MakeVdg(bool mk2, cSche* sche, const MEM6* mem) {
     std::unique_ptr<VDG6> v;
     if (mk2)
-        v = std::make_unique<VDG62>(vm, MakeDeviceID("VDG2"), mem);
+        v = std::make_unique<VDG62>(nullptr, MakeDeviceID("VDG2"), sche, mem);
     else
-        v = std::make_unique<VDG60>(vm, MakeDeviceID("VDG1"), mem);
+        v = std::make_unique<VDG60>(nullptr, MakeDeviceID("VDG1"), sche, mem);
     EXPECT_TRUE(v->Init());
     return v;
 }

@@ -25,8 +25,8 @@ constexpr int kMk2N60Base = 0xC000;
 constexpr int kN66Base = 0x8000;
 
 struct Rig {
-    explicit Rig(bool mk2) : vm(VdgClock(mk2)) {
-        vdg = MakeVdg(mk2, &vm, &mem);
+    explicit Rig(bool mk2) : sche(VdgClock(mk2)) {
+        vdg = MakeVdg(mk2, &sche, &mem);
         const auto pal = DefaultPalette();
         vdg->SetPalette(pal.data(), 256);
     }
@@ -38,7 +38,7 @@ struct Rig {
         for (int k = 0; k < count; ++k) mem.vram[(base + 0x200 + k) & 0xFFFF] = data(k);
     }
 
-    BareVM vm;
+    cSche sche;
     FakeMem mem;
     std::unique_ptr<VDG6> vdg;
 };

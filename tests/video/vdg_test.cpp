@@ -1,4 +1,5 @@
-// The VDG devices: ports and their connection tables, display paging, CRT timing, save state.
+// The VDG devices: their ports as each model's map connects them, display paging, CRT timing,
+// save state.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,6 +7,9 @@
 #include <vector>
 
 #include "core/iobus.h"
+#include "machine/portmap.h"
+#include "machine/vm60.h"
+#include "machine/vm62.h"
 #include "persistence/ini.h"
 #include "video/vdg6.h"
 #include "support/video_fixture.h"
@@ -14,16 +18,17 @@ using namespace vtest;
 
 namespace {
 
+// The video device on its own scheduler, on a bus connected through the model's port map.
 struct Machine {
-    explicit Machine(bool mk2) : vm(VdgClock(mk2)) {
-        vdg = MakeVdg(mk2, &vm, &mem);
+    explicit Machine(bool mk2) : sche(VdgClock(mk2)) {
+        vdg = MakeVdg(mk2, &sche, &mem);
         EXPECT_TRUE(bus.Init(256));
-        EXPECT_TRUE(bus.Connect(vdg->PortDevice(), vdg->PortTable()));
-        EXPECT_EQ(vdg->PortTable(), mk2 ? VDG62::c_vdg : VDG60::c_vdg);
+        EXPECT_TRUE(ConnectPortMap(bus, mk2 ? VM62::MainPorts() : VM60::MainPorts(), {.vdg = Ports()}));
     }
     VDG62* mk2() { return dynamic_cast<VDG62*>(vdg.get()); }
+    Device* Ports() { return dynamic_cast<Device*>(vdg.get()); }
 
-    BareVM vm;
+    cSche sche;
     FakeMem mem;
     PortBus6 bus;
     std::unique_ptr<VDG6> vdg;
@@ -38,20 +43,20 @@ TEST(Vdg, InitCreatesSurfaceAndEvents) {
         cSche::EventRecord rec;
         rec.device = m.vdg.get();
         rec.id = id;
-        EXPECT_TRUE(m.vm.sche->GetEventRecord(rec)) << id;
+        EXPECT_TRUE(m.sche.GetEventRecord(rec)) << id;
     }
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.vdg->PortDevice()->GetID()), 4), "VDG1");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.Ports()->GetID()), 4), "VDG1");
 }
 
 TEST(Vdg, InitFailsWhenTheSchedulerIsFull) {
-    BareVM vm;
+    cSche sche(3993600);
     FakeMem mem;
     std::vector<std::unique_ptr<P6DEVICE>> fillers;
     for (int i = 0; i < cSche::MaxEvents - 2; ++i) {
-        fillers.push_back(std::make_unique<P6DEVICE>(&vm, MakeDeviceID("FILL")));
-        ASSERT_TRUE(vm.sche->Add(fillers.back().get(), 1, 10.0, cSche::EV_HZ | cSche::EV_REPEAT));
+        fillers.push_back(std::make_unique<P6DEVICE>(nullptr, MakeDeviceID("FILL"), &sche));
+        ASSERT_TRUE(sche.Add(fillers.back().get(), 1, 10.0, cSche::EV_HZ | cSche::EV_REPEAT));
     }
-    VDG60 vdg(&vm, MakeDeviceID("VDG1"), &mem);
+    VDG60 vdg(nullptr, MakeDeviceID("VDG1"), &sche, &mem);
     EXPECT_FALSE(vdg.Init());
 }
 
@@ -99,9 +104,9 @@ struct WithTables : Vdg {
 template <class Vdg>
 void ExpectColourTables(const char* model, const std::vector<BYTE>& text, const std::vector<BYTE>& semigraphics,
                         const std::vector<BYTE>& mono, const BYTE (&graphics)[10][8]) {
-    BareVM vm;
+    cSche sche(3993600);
     FakeMem mem;
-    const WithTables<Vdg> v(&vm, MakeDeviceID("VDGX"), &mem);
+    const WithTables<Vdg> v(nullptr, MakeDeviceID("VDGX"), &sche, &mem);
     EXPECT_EQ(std::vector<BYTE>(std::begin(v.COL_AN), std::end(v.COL_AN)), text) << model;
     EXPECT_EQ(std::vector<BYTE>(std::begin(v.COL_SG), std::end(v.COL_SG)), semigraphics) << model;
     EXPECT_EQ(std::vector<BYTE>(std::begin(v.COL_MONO), std::end(v.COL_MONO)), mono) << model;
@@ -173,14 +178,14 @@ TimingCount RunTiming(Machine& m, long clocks, int step = 2) {
     bool was = false;
     int lines = -1;  // not counting until the first field
     for (long c = 0; c < clocks; c += step) {
-        m.vm.sche->Update(step);
-        if (m.vm.sche->IsVSYNC()) {
-            m.vm.sche->ResetVSYNC();
+        m.sche.Update(step);
+        if (m.sche.IsVSYNC()) {
+            m.sche.ResetVSYNC();
             ++t.fields;
             if (lines >= 0) t.lines_per_field.push_back(lines);
             lines = 0;
         }
-        const bool on = m.vdg->IsBUSREQ();
+        const bool on = m.vdg->IsDisp();
         if (on && !was && lines >= 0) ++lines;
         if (on && lines >= 0) t.on_clocks += step;
         was = on;
@@ -260,7 +265,7 @@ TEST(VdgState, RoundTrip) {
             a.bus.Out(0xC0, 0x02);
         }
         RunTiming(a, 66666 + 12345);
-        ASSERT_TRUE(a.vm.sche->DokoSave(&f.ini));
+        ASSERT_TRUE(a.sche.DokoSave(&f.ini));
         ASSERT_TRUE(a.vdg->DokoSave(&f.ini));
 
         std::string text;
@@ -276,7 +281,7 @@ TEST(VdgState, RoundTrip) {
 
         // As a state load does it: the scheduler first (it clears its table), then the device.
         Machine b(mk2);
-        ASSERT_TRUE(b.vm.sche->DokoLoad(&f.ini));
+        ASSERT_TRUE(b.sche.DokoLoad(&f.ini));
         ASSERT_TRUE(b.vdg->DokoLoad(&f.ini));
         VDG6& x = *a.vdg;
         VDG6& y = *b.vdg;
@@ -293,7 +298,7 @@ TEST(VdgState, RoundTrip) {
         EXPECT_EQ(y.AT_INV, x.AT_INV);
         EXPECT_EQ(y.GetAddrOff(), x.GetAddrOff());
         EXPECT_EQ(y.GetVLcnt(), x.GetVLcnt());
-        EXPECT_EQ(y.IsBUSREQ(), x.IsBUSREQ());
+        EXPECT_EQ(y.IsDisp(), x.IsDisp());
         if (mk2) {
             EXPECT_EQ(b.mk2()->Mk2CharMode, a.mk2()->Mk2CharMode);
             EXPECT_EQ(b.mk2()->Mk2GraphMode, a.mk2()->Mk2GraphMode);
@@ -302,7 +307,7 @@ TEST(VdgState, RoundTrip) {
             EXPECT_EQ(b.mk2()->Css3, 0);
         }
         for (int id : {1, 2, 3})
-            EXPECT_NEAR(b.vm.sche->GetProgress(b.vdg.get(), id), a.vm.sche->GetProgress(a.vdg.get(), id), 1e-3) << id;
+            EXPECT_NEAR(b.sche.GetProgress(b.vdg.get(), id), a.sche.GetProgress(a.vdg.get(), id), 1e-3) << id;
     }
 }
 
@@ -347,7 +352,7 @@ TEST(VdgState, MissingKeysKeepTheirValues) {
     cSche::EventRecord rec;
     rec.device = m.vdg.get();
     rec.id = 1;
-    EXPECT_TRUE(m.vm.sche->GetEventRecord(rec));
+    EXPECT_TRUE(m.sche.GetEventRecord(rec));
 }
 
 }  // namespace
