@@ -99,47 +99,32 @@ struct Field {
         return std::is_same_v<M, bool> ? 1 : static_cast<long long>(std::numeric_limits<M>::max());
     }
 
+    // Without a range a number takes the whole range of its member's type.
     template <auto... Path>
-    static constexpr Field Number(const char* key, Form form, long long lo, long long hi) {
+    static constexpr Field Number(const char* key, Form form, long long lo = Lowest<MemberOf<Path...>>(),
+                                  long long hi = Highest<MemberOf<Path...>>()) {
         return Field{key, form, lo, hi, Member<Path...>()};
-    }
-    template <auto... Path>
-    static constexpr Field Number(const char* key, Form form) {
-        using M = MemberOf<Path...>;
-        return Field{key, form, Lowest<M>(), Highest<M>(), Member<Path...>()};
     }
 
     template <auto... Path>
-    static constexpr Field Dec(const char* key, long long lo, long long hi) {
+    static constexpr Field Dec(const char* key, long long lo = Lowest<MemberOf<Path...>>(),
+                               long long hi = Highest<MemberOf<Path...>>()) {
         return Number<Path...>(key, Form::Dec, lo, hi);
     }
     template <auto... Path>
-    static constexpr Field Dec(const char* key) {
-        return Number<Path...>(key, Form::Dec);
-    }
-    template <auto... Path>
-    static constexpr Field Hex2(const char* key, long long lo, long long hi) {
+    static constexpr Field Hex2(const char* key, long long lo = Lowest<MemberOf<Path...>>(),
+                                long long hi = Highest<MemberOf<Path...>>()) {
         return Number<Path...>(key, Form::Hex2, lo, hi);
     }
     template <auto... Path>
-    static constexpr Field Hex2(const char* key) {
-        return Number<Path...>(key, Form::Hex2);
-    }
-    template <auto... Path>
-    static constexpr Field Hex4(const char* key, long long lo, long long hi) {
+    static constexpr Field Hex4(const char* key, long long lo = Lowest<MemberOf<Path...>>(),
+                                long long hi = Highest<MemberOf<Path...>>()) {
         return Number<Path...>(key, Form::Hex4, lo, hi);
     }
     template <auto... Path>
-    static constexpr Field Hex4(const char* key) {
-        return Number<Path...>(key, Form::Hex4);
-    }
-    template <auto... Path>
-    static constexpr Field Hex8(const char* key, long long lo, long long hi) {
+    static constexpr Field Hex8(const char* key, long long lo = Lowest<MemberOf<Path...>>(),
+                                long long hi = Highest<MemberOf<Path...>>()) {
         return Number<Path...>(key, Form::Hex8, lo, hi);
-    }
-    template <auto... Path>
-    static constexpr Field Hex8(const char* key) {
-        return Number<Path...>(key, Form::Hex8);
     }
     template <auto... Path>
     static constexpr Field Flag(const char* key) {
