@@ -19,8 +19,7 @@ bool PcfFont::Load(const std::vector<uint8_t>& data) {
     d_ = &data;
     glyphs_.clear();
     index_.clear();
-    if (data.size() < 8 || data[0] != 1 || data[1] != 'f' || data[2] != 'c' || data[3] != 'p')
-        return false;
+    if (data.size() < 8 || data[0] != 1 || data[1] != 'f' || data[2] != 'c' || data[3] != 'p') return false;
     uint32_t count = U32(4, false);
     size_t metrics = 0, bitmaps = 0, encodings = 0, accel = 0;
     for (uint32_t i = 0; i < count; ++i) {

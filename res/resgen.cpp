@@ -177,9 +177,12 @@ int MakeIcons(const std::string& folder) {
         const char* name;
         IconStyle style;
     } items[] = {
-        {"PC-6001.ico", {QColor(226, 220, 200), QColor(110, 104, 90), QColor(70, 70, 76), QColor(200, 60, 50), false, true}},
-        {"PC-6001mk2.ico", {QColor(60, 62, 70), QColor(20, 20, 24), QColor(210, 210, 214), QColor(230, 140, 40), false, true}},
-        {"PC-6601.ico", {QColor(236, 236, 232), QColor(120, 120, 126), QColor(80, 84, 96), QColor(60, 120, 200), true, true}},
+        {"PC-6001.ico",
+         {QColor(226, 220, 200), QColor(110, 104, 90), QColor(70, 70, 76), QColor(200, 60, 50), false, true}},
+        {"PC-6001mk2.ico",
+         {QColor(60, 62, 70), QColor(20, 20, 24), QColor(210, 210, 214), QColor(230, 140, 40), false, true}},
+        {"PC-6601.ico",
+         {QColor(236, 236, 232), QColor(120, 120, 126), QColor(80, 84, 96), QColor(60, 120, 200), true, true}},
     };
     for (const Item& it : items) {
         if (!WriteIco(folder + "/" + it.name, {PaintIcon(it.style, 48), PaintIcon(it.style, 32)})) {

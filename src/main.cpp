@@ -9,14 +9,14 @@
 #include <memory>
 #include <string>
 
+#include "base/error.h"
+#include "base/pathutil.h"
+#include "config/config.h"
+#include "config/romcheck.h"
 #include "emulation/el6.h"
 #include "emulation/errorreport.h"
-#include "base/pathutil.h"
 #include "host/host.h"
 #include "host/qthost.h"
-#include "config/config.h"
-#include "base/error.h"
-#include "config/romcheck.h"
 #include "video/jfont.h"
 
 namespace {
@@ -120,11 +120,8 @@ void RunRestartLoop(CFG6& cfg, QtHost& host) {
             restart_mode = 1;
             break;
         case 2:
-        case 3:
-            restart_mode = code;
-            break;
-        default:
-            return;
+        case 3: restart_mode = code; break;
+        default: return;
         }
     }
 }
@@ -142,7 +139,8 @@ int main(int argc, char* argv[]) {
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
 
-    QCoreApplication::addLibraryPath(QDir::toNativeSeparators(QString::fromStdString(GetApplicationFolder() + "plugins")));
+    QCoreApplication::addLibraryPath(
+        QDir::toNativeSeparators(QString::fromStdString(GetApplicationFolder() + "plugins")));
 
     // Errors from before the window exists go through the same host as the later ones.
     QtHost host;

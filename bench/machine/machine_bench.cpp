@@ -19,18 +19,18 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
+#include "base/pathutil.h"
+#include "config/config.h"
+#include "core/schedule.h"
 #include "emulation/el6.h"
 #include "emulation/headlesshost.h"
-#include "base/pathutil.h"
-#include "core/schedule.h"
-#include "machine/vm6.h"
+#include "emulation/scr6.h"
 #include "flat_z80.h"
-#include "scratch_folder.h"
+#include "machine/vm6.h"
 #include "memory/mem60.h"
 #include "memory/mem62.h"
-#include "config/config.h"
-#include "base/error.h"
-#include "emulation/scr6.h"
+#include "scratch_folder.h"
 #include "video/vdg6.h"
 
 namespace {
@@ -80,7 +80,10 @@ void Report(const char* what, int64_t clocks, int master, double host_s) {
 }
 
 bool BenchModel(int model, const std::string& rom_dir, long frames) {
-    std::printf("PC-%s (%s, %ld frames)\n", model == 60 ? "6001" : model == 62 ? "6001mkII" : "6601",
+    std::printf("PC-%s (%s, %ld frames)\n",
+                model == 60   ? "6001"
+                : model == 62 ? "6001mkII"
+                              : "6601",
                 rom_dir.c_str(), frames);
     std::unique_ptr<Machine> m = Build(model, rom_dir);
     if (!m) {

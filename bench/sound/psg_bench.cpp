@@ -45,7 +45,7 @@ double RunPsg(long* samples) {
     snd.SetVolume(70);
 
     // Three tones, noise on one channel, an envelope on another.
-    const int regs[][2] = {{0, 0xFE}, {1, 0x00}, {2, 0x7F}, {3, 0x01}, {4, 0x20}, {6, 0x04}, {7, 0x18},
+    const int regs[][2] = {{0, 0xFE}, {1, 0x00}, {2, 0x7F},  {3, 0x01},  {4, 0x20},  {6, 0x04}, {7, 0x18},
                            {8, 0x0F}, {9, 0x10}, {10, 0x0C}, {11, 0x00}, {12, 0x04}, {13, 0x0E}};
     for (auto& r : regs) Write(psg, r[0], r[1]);
 
@@ -65,8 +65,8 @@ double RunPsg(long* samples) {
 
 // Runs the runner for kFrames frames; false unless it reports its emulated and host seconds.
 bool RunMachine(const std::string& runner, const std::string& romdir, double* emulated, double* host) {
-    const std::string cmd = "'" + runner + "' --model 60 --rom-dir '" + romdir + "' --no-crc --frames " +
-                            std::to_string(kFrames) + " 2>&1";
+    const std::string cmd =
+        "'" + runner + "' --model 60 --rom-dir '" + romdir + "' --no-crc --frames " + std::to_string(kFrames) + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return false;
     char line[512];
@@ -87,9 +87,12 @@ int main(int argc, char** argv) {
     std::string runner = kRunner, romdir = kRomDir;
     bool machine = true;
     for (int i = 1; i < argc; i++) {
-        if (!std::strcmp(argv[i], "--runner") && i + 1 < argc) runner = argv[++i];
-        else if (!std::strcmp(argv[i], "--rom-dir") && i + 1 < argc) romdir = argv[++i];
-        else if (!std::strcmp(argv[i], "--no-machine")) machine = false;
+        if (!std::strcmp(argv[i], "--runner") && i + 1 < argc)
+            runner = argv[++i];
+        else if (!std::strcmp(argv[i], "--rom-dir") && i + 1 < argc)
+            romdir = argv[++i];
+        else if (!std::strcmp(argv[i], "--no-machine"))
+            machine = false;
         else {
             std::fprintf(stderr, "usage: psg_bench [--runner PATH] [--rom-dir DIR] [--no-machine]\n");
             return 2;
@@ -105,8 +108,8 @@ int main(int argc, char** argv) {
         if (r == 0 || secs < best) best = secs;
     }
     const double psg_ms = best * 1000 / kSeconds;
-    std::printf("PSG + mixer, %d Hz: %ld samples for %d emulated s in %.3f ms (best of %d)\n", kRate, samples,
-                kSeconds, best * 1000, kRepeats);
+    std::printf("PSG + mixer, %d Hz: %ld samples for %d emulated s in %.3f ms (best of %d)\n", kRate, samples, kSeconds,
+                best * 1000, kRepeats);
     std::printf("  %.3f ms per emulated second, %.1f ns per sample, %.0fx real time\n", psg_ms,
                 best * 1e9 / static_cast<double>(samples), kSeconds / best);
     if (!machine) return 0;
@@ -123,9 +126,10 @@ int main(int argc, char** argv) {
             return 1;
         }
         const double ms = host * 1000 / emulated;
-        std::printf("Machine (PC-6001, diagnostic ROMs, %ld frames), run %d: %.2f s emulated in %.3f s, "
-                    "%.3f ms per emulated second\n",
-                    kFrames, r + 1, emulated, host, ms);
+        std::printf(
+            "Machine (PC-6001, diagnostic ROMs, %ld frames), run %d: %.2f s emulated in %.3f s, "
+            "%.3f ms per emulated second\n",
+            kFrames, r + 1, emulated, host, ms);
         if (r == 0 || ms < machine_ms) machine_ms = ms;
     }
     const double share = 100 * psg_ms / machine_ms;

@@ -12,8 +12,7 @@
 
 namespace {
 
-std::vector<BYTE> ReadFile(const char* path)
-{
+std::vector<BYTE> ReadFile(const char* path) {
     std::vector<BYTE> data;
     if (FILE* f = std::fopen(path, "rb")) {
         BYTE buf[4096];
@@ -32,8 +31,7 @@ struct Result {
 };
 
 template <class F>
-Result Time(F&& run)
-{
+Result Time(F&& run) {
     const auto start = std::chrono::steady_clock::now();
     Result r;
     r.tstates = run(r.output);
@@ -43,8 +41,7 @@ Result Time(F&& run)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const long rounds = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 4000;
     const char* path = argc > 2 ? argv[2] : Z80_BENCH_PROGRAM;
     std::vector<BYTE> image = ReadFile(path);

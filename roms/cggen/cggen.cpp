@@ -161,9 +161,17 @@ public:
         put(0x86, "をぁぃぅぇぉゃゅょっ");
         put(0x91, "あいうえおかきくけこさしすせそ");
         put(0xE0, "たちつてとなにぬねのはひふへほまみむめもやゆよらりるれろわん");
-        const int box[11] = {kUp | kLeft | kRight, kDown | kLeft | kRight, kUp | kDown | kLeft,
-                             kUp | kDown | kRight, kUp | kDown | kLeft | kRight, kUp | kDown,
-                             kLeft | kRight, kDown | kRight, kDown | kLeft, kUp | kRight, kUp | kLeft};
+        const int box[11] = {kUp | kLeft | kRight,
+                             kDown | kLeft | kRight,
+                             kUp | kDown | kLeft,
+                             kUp | kDown | kRight,
+                             kUp | kDown | kLeft | kRight,
+                             kUp | kDown,
+                             kLeft | kRight,
+                             kDown | kRight,
+                             kDown | kLeft,
+                             kUp | kRight,
+                             kUp | kLeft};
         box_.fill(0);
         for (int i = 0; i < 11; ++i) box_[0x11 + i] = box[i];
         arrows_ = JisCodes("↑←");
@@ -394,8 +402,8 @@ int Run(const std::string& outdir, const char* half_pcf, const char* full_pcf, c
         const char* name;
         const Image& data;
     } files[] = {
-        {"CGROM60.60", cg60},     {"CGROM60S.60", cg60s},   {"CGROM60.62", cg62},   {"CGROM60m.62", cg62m},
-        {"KANJIROM.62", kanjirom}, {"VOICEROM.62", voicerom}, {"CGROM60.66", cg62},   {"CGROM66.66", cg62m},
+        {"CGROM60.60", cg60},      {"CGROM60S.60", cg60s},    {"CGROM60.62", cg62}, {"CGROM60m.62", cg62m},
+        {"KANJIROM.62", kanjirom}, {"VOICEROM.62", voicerom}, {"CGROM60.66", cg62}, {"CGROM66.66", cg62m},
         {"KANJIROM.66", kanjirom}, {"VOICEROM.66", voicerom},
     };
     for (const auto& f : files) {

@@ -82,9 +82,7 @@ std::string FileNamePart(const std::string& path) {
     return pos == std::string::npos ? path : path.substr(pos + 1);
 }
 
-bool IsReadOnly(const std::string& path) {
-    return access(ToHostEncoding(path).c_str(), W_OK) != 0;
-}
+bool IsReadOnly(const std::string& path) { return access(ToHostEncoding(path).c_str(), W_OK) != 0; }
 
 bool WildcardMatchNoCase(const char* pattern, const char* name) {
     // Iterative matcher with one backtrack point for the last '*'.
@@ -95,8 +93,7 @@ bool WildcardMatchNoCase(const char* pattern, const char* name) {
             star = pattern++;
             resume = name;
         } else if (*pattern == '?' ||
-                   FoldAscii(static_cast<unsigned char>(*pattern)) ==
-                       FoldAscii(static_cast<unsigned char>(*name))) {
+                   FoldAscii(static_cast<unsigned char>(*pattern)) == FoldAscii(static_cast<unsigned char>(*name))) {
             ++pattern;
             ++name;
         } else if (star) {
@@ -112,8 +109,7 @@ bool WildcardMatchNoCase(const char* pattern, const char* name) {
 
 bool FileExists(const std::string& path) {
     std::error_code ec;
-    if (path.find('*') == std::string::npos)
-        return !path.empty() && fs::exists(fs::u8path(ToHostEncoding(path)), ec);
+    if (path.find('*') == std::string::npos) return !path.empty() && fs::exists(fs::u8path(ToHostEncoding(path)), ec);
 
     std::string slashed = path;
     ToSlashPath(slashed);

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <new>
 
-#include "base/pathutil.h"
 #include "base/error.h"
+#include "base/pathutil.h"
 #include "persistence/ini.h"
 
 namespace {
@@ -18,9 +18,9 @@ struct Setting {
     const char* section;
     const char* key;
     Kind kind;
-    int def;                // Int/Flag: written to a new file
-    int fallback;           // Int/Flag: getter's value when the entry is missing
-    const char* def_path;   // File/Folder: appended to the application folder; null = empty
+    int def;               // Int/Flag: written to a new file
+    int fallback;          // Int/Flag: getter's value when the entry is missing
+    const char* def_path;  // File/Folder: appended to the application folder; null = empty
     const char* comment;
 };
 
@@ -94,10 +94,14 @@ uint32_t ParseColor(const std::string& s) {
     for (; i < s.size(); ++i) {
         char c = s[i];
         int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else break;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            break;
         v = ((v << 4) | static_cast<uint32_t>(d)) & 0xFFFFFF;
     }
     return v;
@@ -114,13 +118,48 @@ std::string DefaultPath(const Setting& s) {
 
 // Indexes into kSettings.
 enum class CFG6::Id {
-    Model, FDD, ExtRam, TurboTAPE, BoostUp, MaxBoost60, MaxBoost62, OverClock, CheckCRC, RomPatch,
-    ScrBpp, Mode4Color, ScanLine, ScanLineBr, DispNTSC, FullScreen, DispStatus, FrameSkip,
-    SampleRate, SoundBuffer, MasterVolume, PsgVolume, PsgLPF, VoiceVolume, TapeVolume,
+    Model,
+    FDD,
+    ExtRam,
+    TurboTAPE,
+    BoostUp,
+    MaxBoost60,
+    MaxBoost62,
+    OverClock,
+    CheckCRC,
+    RomPatch,
+    ScrBpp,
+    Mode4Color,
+    ScanLine,
+    ScanLineBr,
+    DispNTSC,
+    FullScreen,
+    DispStatus,
+    FrameSkip,
+    SampleRate,
+    SoundBuffer,
+    MasterVolume,
+    PsgVolume,
+    PsgLPF,
+    VoiceVolume,
+    TapeVolume,
     AviRle,
-    ExtRom, Tape, Save, Disk1, Disk2, Printer,
-    RomPath, TapePath, DiskPath, ExtRomPath, WavePath, ImgPath,
-    CkQuit, SaveQuit, UseSoldier, KeyRepeat,
+    ExtRom,
+    Tape,
+    Save,
+    Disk1,
+    Disk2,
+    Printer,
+    RomPath,
+    TapePath,
+    DiskPath,
+    ExtRomPath,
+    WavePath,
+    ImgPath,
+    CkQuit,
+    SaveQuit,
+    UseSoldier,
+    KeyRepeat,
     Count
 };
 
@@ -129,9 +168,7 @@ const Setting& Def(int id) { return kSettings[id]; }
 }  // namespace
 
 CFG6::CFG6()
-    : ini_(std::make_unique<cIni>()),
-      ini_path_(GetApplicationFolder() + kIniName),
-      path_buffers_(kSettingCount) {
+    : ini_(std::make_unique<cIni>()), ini_path_(GetApplicationFolder() + kIniName), path_buffers_(kSettingCount) {
     static_assert(static_cast<int>(Id::Count) == kSettingCount);
 }
 
@@ -313,8 +350,10 @@ std::string CFG6::GetDiskFile(int drive) const {
 }
 
 void CFG6::SetDiskFile(int drive, const std::string& file) {
-    if (drive == 1) SetPath(Id::Disk1, file);
-    else if (drive == 2) SetPath(Id::Disk2, file);
+    if (drive == 1)
+        SetPath(Id::Disk1, file);
+    else if (drive == 2)
+        SetPath(Id::Disk2, file);
 }
 
 std::string CFG6::GetPrinterFile() const { return GetPath(Id::Printer); }

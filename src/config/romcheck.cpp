@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "base/error.h"
 #include "base/pathutil.h"
 #include "config/config.h"
-#include "base/error.h"
 
 namespace {
 

@@ -156,8 +156,6 @@ bool PortBus6::Init(int nports) {
     return true;
 }
 
-bool PortBus6::Connect(Device* dev, const IOBus::Connector* table) {
-    return bus && bus->Connect(dev, table);
-}
+bool PortBus6::Connect(Device* dev, const IOBus::Connector* table) { return bus && bus->Connect(dev, table); }
 
 bool PortBus6::Connect(std::span<const IOBus::Attachment> list) { return bus && bus->Connect(list); }

@@ -32,7 +32,7 @@ public:
     // One handler of one device on one port.
     struct Attachment {
         int port;
-        BYTE dir;    // portin or portout
+        BYTE dir;  // portin or portout
         Device* dev;
         BYTE index;  // index into the device's input or output handler table
     };

@@ -22,8 +22,7 @@ ITickSource& DefaultTickSource() {
     return source;
 }
 
-SCH6::SCH6(int64_t mclock, ITickSource* source)
-    : Source(source ? source : &DefaultTickSource()), MasterClock(mclock) {}
+SCH6::SCH6(int64_t mclock, ITickSource* source) : Source(source ? source : &DefaultTickSource()), MasterClock(mclock) {}
 
 SCH6::~SCH6() { Stop(); }
 

@@ -264,7 +264,11 @@ doko::Section cSche::DokoSection() {
     static constexpr F fields[] = {
         F::Dec<&cSche::MasterClock>("MasterClock", 1, INT_MAX),
         F::Flag<&cSche::VSYNC>("VSYNC"),
-        {"NextEvent", doko::Form::Dec, -MAX_ONESHOT_OVERDUE, INT_MAX, {&cSche::SavedNextEvent, &cSche::RestoreNextEvent}},
+        {"NextEvent",
+         doko::Form::Dec,
+         -MAX_ONESHOT_OVERDUE,
+         INT_MAX,
+         {&cSche::SavedNextEvent, &cSche::RestoreNextEvent}},
         F::Dec<&cSche::SaveClock>("SaveClock", 0, INT_MAX),
     };
     doko::Section s(SECTION);

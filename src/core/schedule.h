@@ -108,9 +108,7 @@ private:
     bool SaveRecords(cIni& ini, const char* section, P6DEVICE* dev, const std::vector<int>& ids) const;
     // Clocks fed since the last processing that the entry has not been charged with yet:
     // remaining - PendingCharge() is the count from now.
-    int64_t PendingCharge(const Entry* e) const {
-        return (e - table) > ProcIndex ? SaveClock : 0;
-    }
+    int64_t PendingCharge(const Entry* e) const { return (e - table) > ProcIndex ? SaveClock : 0; }
     Entry* Find(P6DEVICE* dev, int id);
     const Entry* Find(P6DEVICE* dev, int id) const;
     void UpdateNextEvent(int remaining) {
@@ -127,7 +125,7 @@ private:
     int used = 0;
     bool VSYNC = false;
     int MasterClock;
-    int NextEvent = -1;     // smallest remaining count at the last processing
+    int NextEvent = -1;      // smallest remaining count at the last processing
     bool NextValid = false;  // false: no event seen (saved as -1)
     int64_t SaveClock = 0;
     uint64_t serials = 0;

@@ -2,8 +2,8 @@
 
 #include <climits>
 
-#include "cpu/intr.h"
 #include "core/iobus.h"
+#include "cpu/intr.h"
 #include "debugger/breakpoints.h"
 #include "memory/mem6.h"
 #include "persistence/ini.h"
@@ -11,7 +11,7 @@
 namespace {
 constexpr char kSection[] = "Z80";
 constexpr bool kNoBusRequest = false;
-}
+}  // namespace
 
 CPU6::CPU6(VM6* vm, cSche* sche, const Wiring& wiring)
     : P6DEVICE(vm, MakeDeviceID("CPU1"), sche),
@@ -66,16 +66,26 @@ doko::Section CPU6::DokoSection() {
     using F = doko::Field<CPU6>;
     constexpr long long lo = INT_MIN, hi = INT_MAX;
     static constexpr F fields[] = {
-        F::Hex4<&CPU6::AF, &Pair::W>("AF", lo, hi),   F::Hex4<&CPU6::BC, &Pair::W>("BC", lo, hi),
-        F::Hex4<&CPU6::DE, &Pair::W>("DE", lo, hi),   F::Hex4<&CPU6::HL, &Pair::W>("HL", lo, hi),
-        F::Hex4<&CPU6::IX, &Pair::W>("IX", lo, hi),   F::Hex4<&CPU6::IY, &Pair::W>("IY", lo, hi),
-        F::Hex4<&CPU6::PC, &Pair::W>("PC", lo, hi),   F::Hex4<&CPU6::SP, &Pair::W>("SP", lo, hi),
-        F::Hex4<&CPU6::AF1, &Pair::W>("AF1", lo, hi), F::Hex4<&CPU6::BC1, &Pair::W>("BC1", lo, hi),
-        F::Hex4<&CPU6::DE1, &Pair::W>("DE1", lo, hi), F::Hex4<&CPU6::HL1, &Pair::W>("HL1", lo, hi),
-        F::Hex2<&CPU6::I>("I", lo, hi),               F::Hex2<&CPU6::R>("R", lo, hi),
-        F::Hex2<&CPU6::R_saved>("R_saved", lo, hi),   F::Hex2<&CPU6::IFF1>("IFF", 0, 1),
-        F::Hex2<&CPU6::IFF2>("IFF2", 0, 1),           F::Hex2<&CPU6::IM>("IM", 0, 2),
-        F::Hex2<&CPU6::Halt>("Halt", 0, 1),           F::Dec<&CPU6::mstate>("mstate", 0, 0xFFFF),
+        F::Hex4<&CPU6::AF, &Pair::W>("AF", lo, hi),
+        F::Hex4<&CPU6::BC, &Pair::W>("BC", lo, hi),
+        F::Hex4<&CPU6::DE, &Pair::W>("DE", lo, hi),
+        F::Hex4<&CPU6::HL, &Pair::W>("HL", lo, hi),
+        F::Hex4<&CPU6::IX, &Pair::W>("IX", lo, hi),
+        F::Hex4<&CPU6::IY, &Pair::W>("IY", lo, hi),
+        F::Hex4<&CPU6::PC, &Pair::W>("PC", lo, hi),
+        F::Hex4<&CPU6::SP, &Pair::W>("SP", lo, hi),
+        F::Hex4<&CPU6::AF1, &Pair::W>("AF1", lo, hi),
+        F::Hex4<&CPU6::BC1, &Pair::W>("BC1", lo, hi),
+        F::Hex4<&CPU6::DE1, &Pair::W>("DE1", lo, hi),
+        F::Hex4<&CPU6::HL1, &Pair::W>("HL1", lo, hi),
+        F::Hex2<&CPU6::I>("I", lo, hi),
+        F::Hex2<&CPU6::R>("R", lo, hi),
+        F::Hex2<&CPU6::R_saved>("R_saved", lo, hi),
+        F::Hex2<&CPU6::IFF1>("IFF", 0, 1),
+        F::Hex2<&CPU6::IFF2>("IFF2", 0, 1),
+        F::Hex2<&CPU6::IM>("IM", 0, 2),
+        F::Hex2<&CPU6::Halt>("Halt", 0, 1),
+        F::Dec<&CPU6::mstate>("mstate", 0, 0xFFFF),
     };
     doko::Section s(kSection);
     s.Fields(*this, fields);

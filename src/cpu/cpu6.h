@@ -20,9 +20,9 @@ public:
     // but the bus request must be given.
     struct Wiring {
         MEM6* mem = nullptr;
-        PortBus6* bus = nullptr;     // the main I/O bus
-        INT6* intr = nullptr;        // the interrupt controller's vector check
-        BreakPoints* bp = nullptr;   // told of every access
+        PortBus6* bus = nullptr;    // the main I/O bus
+        INT6* intr = nullptr;       // the interrupt controller's vector check
+        BreakPoints* bp = nullptr;  // told of every access
         // The video device's display-fetch flag (VDG6::IsDisp), read before every instruction:
         // while it is true the CPU is held off the bus. Null: never held.
         const bool* bus_request = nullptr;

@@ -155,8 +155,7 @@ void INT62::OutF7(int, BYTE data) { TimerAddr = data; }
 
 BYTE INT62::InF3(int) {
     return static_cast<BYTE>(0xE0 | (Int1IntrEnable ? 0 : 0x01) | (Int2IntrEnable ? 0 : 0x02) |
-                             (TimerIntrEnable2 ? 0 : 0x04) | (Int1AddrOutput ? 0 : 0x08) |
-                             (Int2AddrOutput ? 0 : 0x10));
+                             (TimerIntrEnable2 ? 0 : 0x04) | (Int1AddrOutput ? 0 : 0x08) | (Int2AddrOutput ? 0 : 0x10));
 }
 
 BYTE INT62::InF4(int) { return Int1Addr; }

@@ -134,7 +134,6 @@ private:
     BYTE Int1Addr = 0;
     BYTE Int2Addr = 0;
 
-
     static const std::array<PortInFunc, kInCount> indef;
     static const std::array<PortOutFunc, kOutCount> outdef;
     static const PortDescriptor descriptor;

@@ -1,8 +1,8 @@
 #include "cpu/sub6.h"
 
-#include "cpu/intr.h"
 #include "core/iobus.h"
 #include "core/schedule.h"
+#include "cpu/intr.h"
 #include "peripherals/key6.h"
 #include "persistence/dokovalue.h"
 #include "persistence/ini.h"
@@ -21,10 +21,14 @@ struct Delivery {
 };
 // Poll order.
 constexpr Delivery kPriority[] = {
-    {SUB6::IR_GAME_KEYS, SUB6::DS_GAME_KEYS},     {SUB6::IR_STOP, SUB6::DS_STOP},
-    {SUB6::IR_UNUSED_10H, SUB6::DS_UNUSED_10H},   {SUB6::IR_TAPE_BYTE, SUB6::DS_TAPE_BYTE},
-    {SUB6::IR_UNUSED_12H, SUB6::DS_UNUSED_12H},   {SUB6::IR_SPECIAL_KEY, SUB6::DS_SPECIAL_KEY},
-    {SUB6::IR_KEY, SUB6::DS_KEY},                 {SUB6::IR_SERIAL_BYTE, SUB6::DS_SERIAL_BYTE},
+    {SUB6::IR_GAME_KEYS, SUB6::DS_GAME_KEYS},
+    {SUB6::IR_STOP, SUB6::DS_STOP},
+    {SUB6::IR_UNUSED_10H, SUB6::DS_UNUSED_10H},
+    {SUB6::IR_TAPE_BYTE, SUB6::DS_TAPE_BYTE},
+    {SUB6::IR_UNUSED_12H, SUB6::DS_UNUSED_12H},
+    {SUB6::IR_SPECIAL_KEY, SUB6::DS_SPECIAL_KEY},
+    {SUB6::IR_KEY, SUB6::DS_KEY},
+    {SUB6::IR_SERIAL_BYTE, SUB6::DS_SERIAL_BYTE},
 };
 // Vector of each delivery state, DS_STOP to DS_GAME_KEYS.
 constexpr BYTE kVector[SUB6::DS_GAME_KEYS + 1] = {

@@ -52,19 +52,19 @@ public:
     // What the sub-CPU needs of the tape reader and writer, which plug in here; every hook
     // left empty does nothing (BoostUp reads as off).
     struct TapeHooks {
-        std::function<bool()> is_boost_up;      // the reader's BoostUp option
-        std::function<void()> open_save;        // command 39H
-        std::function<void()> close_save;       // command 3AH
-        std::function<void(BYTE)> write_save;   // a byte after command 38H
-        std::function<void(int)> set_save_baud; // 600 or 1200
+        std::function<bool()> is_boost_up;       // the reader's BoostUp option
+        std::function<void()> open_save;         // command 39H
+        std::function<void()> close_save;        // command 3AH
+        std::function<void(BYTE)> write_save;    // a byte after command 38H
+        std::function<void(int)> set_save_baud;  // 600 or 1200
     };
 
     // What the sub-CPU reaches; nothing is owned. A null pointer or an empty reader leaves
     // that part out (the bus then reads FFH, memory reads 0).
     struct Wiring {
-        PortBus6* bus = nullptr;   // the sub bus: the 8255's peripheral side
-        INT6* intr = nullptr;      // takes the request bit IREQ_8049
-        KEY6* key = nullptr;       // game keys and the KANA toggles
+        PortBus6* bus = nullptr;                // the sub bus: the 8255's peripheral side
+        INT6* intr = nullptr;                   // takes the request bit IREQ_8049
+        KEY6* key = nullptr;                    // game keys and the KANA toggles
         std::function<BYTE(WORD)> read_memory;  // main memory (0FA19H is checked with BoostUp)
     };
 

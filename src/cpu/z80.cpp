@@ -13,15 +13,13 @@ constexpr BYTE NF = 0x02;
 constexpr BYTE CF = 0x01;
 constexpr BYTE XYF = 0x28;  // bits 5 and 3: no flag of their own
 
-constexpr std::array<BYTE, 256> MakeSZ()
-{
+constexpr std::array<BYTE, 256> MakeSZ() {
     std::array<BYTE, 256> t{};
     for (int v = 0; v < 256; v++) t[v] = static_cast<BYTE>((v & 0x80) | (v == 0 ? ZF : 0));
     return t;
 }
 
-constexpr std::array<BYTE, 256> MakeSZP()
-{
+constexpr std::array<BYTE, 256> MakeSZP() {
     std::array<BYTE, 256> t{};
     for (int v = 0; v < 256; v++) {
         int bits = 0;
@@ -35,8 +33,7 @@ constexpr std::array<BYTE, 256> SZ = MakeSZ();
 constexpr std::array<BYTE, 256> SZP = MakeSZP();
 
 // Index: A + 256 * (C + 2 * H + 4 * N); entry: new A in the high byte, new F in the low byte.
-constexpr std::array<WORD, 2048> MakeDAA()
-{
+constexpr std::array<WORD, 2048> MakeDAA() {
     std::array<WORD, 2048> t{};
     for (int i = 0; i < 2048; i++) {
         const int a = i & 0xFF;
@@ -67,80 +64,81 @@ constexpr std::array<WORD, 2048> MakeDAA()
 constexpr std::array<WORD, 2048> DAA = MakeDAA();
 
 constexpr BYTE kMainClocks[256] = {
-    4, 10, 7, 6, 4, 4, 7, 4, 4, 11, 7, 6, 4, 4, 7, 4,        // 00
-    8, 10, 7, 6, 4, 4, 7, 4, 7, 11, 7, 6, 4, 4, 7, 4,        // 10
-    7, 10, 16, 6, 4, 4, 7, 4, 7, 11, 16, 6, 4, 4, 7, 4,      // 20
-    7, 10, 13, 6, 11, 11, 10, 4, 7, 11, 13, 6, 4, 4, 7, 4,   // 30
-    4, 4, 4, 4, 4, 4, 7, 4, 4, 4, 4, 4, 4, 4, 7, 4,          // 40
-    4, 4, 4, 4, 4, 4, 7, 4, 4, 4, 4, 4, 4, 4, 7, 4,          // 50
-    4, 4, 4, 4, 4, 4, 7, 4, 4, 4, 4, 4, 4, 4, 7, 4,          // 60
-    7, 7, 7, 7, 7, 7, 4, 7, 4, 4, 4, 4, 4, 4, 7, 4,          // 70
-    4, 4, 4, 4, 4, 4, 7, 4, 4, 4, 4, 4, 4, 4, 7, 4,          // 80
-    4, 4, 4, 4, 4, 4, 7, 4, 4, 4, 4, 4, 4, 4, 7, 4,          // 90
-    4, 4, 4, 4, 4, 4, 7, 4, 4, 4, 4, 4, 4, 4, 7, 4,          // A0
-    4, 4, 4, 4, 4, 4, 7, 4, 4, 4, 4, 4, 4, 4, 7, 4,          // B0
-    5, 10, 10, 10, 10, 11, 7, 11, 5, 4, 10, 0, 10, 10, 7, 11,  // C0
-    5, 10, 10, 11, 10, 11, 7, 11, 5, 4, 10, 11, 10, 0, 7, 11,  // D0
-    5, 10, 10, 19, 10, 11, 7, 11, 5, 4, 10, 4, 10, 0, 7, 11,   // E0
-    5, 10, 10, 4, 10, 11, 7, 11, 5, 6, 10, 4, 10, 0, 7, 11,    // F0
+    4, 10, 7,  6,  4,  4,  7,  4,  4, 11, 7,  6,  4,  4,  7, 4,   // 00
+    8, 10, 7,  6,  4,  4,  7,  4,  7, 11, 7,  6,  4,  4,  7, 4,   // 10
+    7, 10, 16, 6,  4,  4,  7,  4,  7, 11, 16, 6,  4,  4,  7, 4,   // 20
+    7, 10, 13, 6,  11, 11, 10, 4,  7, 11, 13, 6,  4,  4,  7, 4,   // 30
+    4, 4,  4,  4,  4,  4,  7,  4,  4, 4,  4,  4,  4,  4,  7, 4,   // 40
+    4, 4,  4,  4,  4,  4,  7,  4,  4, 4,  4,  4,  4,  4,  7, 4,   // 50
+    4, 4,  4,  4,  4,  4,  7,  4,  4, 4,  4,  4,  4,  4,  7, 4,   // 60
+    7, 7,  7,  7,  7,  7,  4,  7,  4, 4,  4,  4,  4,  4,  7, 4,   // 70
+    4, 4,  4,  4,  4,  4,  7,  4,  4, 4,  4,  4,  4,  4,  7, 4,   // 80
+    4, 4,  4,  4,  4,  4,  7,  4,  4, 4,  4,  4,  4,  4,  7, 4,   // 90
+    4, 4,  4,  4,  4,  4,  7,  4,  4, 4,  4,  4,  4,  4,  7, 4,   // A0
+    4, 4,  4,  4,  4,  4,  7,  4,  4, 4,  4,  4,  4,  4,  7, 4,   // B0
+    5, 10, 10, 10, 10, 11, 7,  11, 5, 4,  10, 0,  10, 10, 7, 11,  // C0
+    5, 10, 10, 11, 10, 11, 7,  11, 5, 4,  10, 11, 10, 0,  7, 11,  // D0
+    5, 10, 10, 19, 10, 11, 7,  11, 5, 4,  10, 4,  10, 0,  7, 11,  // E0
+    5, 10, 10, 4,  10, 11, 7,  11, 5, 6,  10, 4,  10, 0,  7, 11,  // F0
 };
 
-constexpr std::array<BYTE, 256> MakeCBClocks()
-{
+constexpr std::array<BYTE, 256> MakeCBClocks() {
     std::array<BYTE, 256> t{};
     for (int op = 0; op < 256; op++) {
-        if ((op & 7) != 6) t[op] = 8;
-        else t[op] = (op >= 0x40 && op < 0x80) ? 12 : 15;
+        if ((op & 7) != 6)
+            t[op] = 8;
+        else
+            t[op] = (op >= 0x40 && op < 0x80) ? 12 : 15;
     }
     return t;
 }
 
-constexpr std::array<BYTE, 256> MakeEDClocks()
-{
+constexpr std::array<BYTE, 256> MakeEDClocks() {
     std::array<BYTE, 256> t{};
     for (int op = 0x40; op < 0x80; op++) {
         switch (op & 7) {
-        case 0: case 1: t[op] = 12; break;
+        case 0:
+        case 1: t[op] = 12; break;
         case 2: t[op] = 15; break;
         case 3: t[op] = 20; break;
-        case 4: case 5: case 6: t[op] = 8; break;
+        case 4:
+        case 5:
+        case 6: t[op] = 8; break;
         case 7: t[op] = 0; break;
         }
     }
     t[0x47] = t[0x4F] = t[0x57] = t[0x5F] = 9;
     t[0x67] = t[0x6F] = 18;
-    for (int op : {0xA0, 0xA1, 0xA2, 0xA3, 0xA8, 0xA9, 0xAA, 0xAB,
-                   0xB0, 0xB1, 0xB2, 0xB3, 0xB8, 0xB9, 0xBA, 0xBB})
+    for (int op : {0xA0, 0xA1, 0xA2, 0xA3, 0xA8, 0xA9, 0xAA, 0xAB, 0xB0, 0xB1, 0xB2, 0xB3, 0xB8, 0xB9, 0xBA, 0xBB})
         t[op] = 16;
     return t;
 }
 
-constexpr std::array<BYTE, 256> MakeIndexClocks()
-{
+constexpr std::array<BYTE, 256> MakeIndexClocks() {
     std::array<BYTE, 256> t{};
     t[0xE9] = 8;
-    for (int op : {0x24, 0x25, 0x26, 0x2C, 0x2D, 0x2E, 0x44, 0x45, 0x4C, 0x4D, 0x54, 0x55, 0x5C, 0x5D,
-                   0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x67, 0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D, 0x6F,
-                   0x7C, 0x7D, 0x84, 0x85, 0x8C, 0x8D, 0x94, 0x95, 0x9C, 0x9D,
-                   0xA4, 0xA5, 0xAC, 0xAD, 0xB4, 0xB5, 0xBC, 0xBD})
+    for (int op : {0x24, 0x25, 0x26, 0x2C, 0x2D, 0x2E, 0x44, 0x45, 0x4C, 0x4D, 0x54, 0x55, 0x5C, 0x5D, 0x60, 0x61,
+                   0x62, 0x63, 0x64, 0x65, 0x67, 0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D, 0x6F, 0x7C, 0x7D, 0x84, 0x85,
+                   0x8C, 0x8D, 0x94, 0x95, 0x9C, 0x9D, 0xA4, 0xA5, 0xAC, 0xAD, 0xB4, 0xB5, 0xBC, 0xBD})
         t[op] = 9;
     for (int op : {0x23, 0x2B, 0xF9}) t[op] = 10;
     for (int op : {0x21, 0xE1}) t[op] = 14;
     for (int op : {0x09, 0x19, 0x29, 0x39, 0xE5}) t[op] = 15;
-    for (int op : {0x36, 0x46, 0x4E, 0x56, 0x5E, 0x66, 0x6E, 0x70, 0x71, 0x72, 0x73, 0x74, 0x75,
-                   0x76, 0x77, 0x7E, 0x86, 0x8E, 0x96, 0x9E, 0xA6, 0xAE, 0xB6, 0xBE})
+    for (int op : {0x36, 0x46, 0x4E, 0x56, 0x5E, 0x66, 0x6E, 0x70, 0x71, 0x72, 0x73, 0x74,
+                   0x75, 0x76, 0x77, 0x7E, 0x86, 0x8E, 0x96, 0x9E, 0xA6, 0xAE, 0xB6, 0xBE})
         t[op] = 19;
     for (int op : {0x22, 0x2A}) t[op] = 20;
     for (int op : {0x34, 0x35, 0xE3}) t[op] = 23;
     return t;
 }
 
-constexpr std::array<BYTE, 256> MakeIndexCBClocks()
-{
+constexpr std::array<BYTE, 256> MakeIndexCBClocks() {
     std::array<BYTE, 256> t{};
     for (int op = 0; op < 256; op++) {
-        if (op >= 0x40 && op < 0x80) t[op] = 20;
-        else t[op] = (op & 7) == 6 ? 23 : 0;
+        if (op >= 0x40 && op < 0x80)
+            t[op] = 20;
+        else
+            t[op] = (op & 7) == 6 ? 23 : 0;
     }
     return t;
 }
@@ -161,20 +159,13 @@ constexpr std::array<BYTE, 256> kIndexCBClocks = MakeIndexCBClocks();
 #define H_ HL.B.H
 #define L_ HL.B.L
 
-cZ80::cZ80()
-{
-    Reset();
-}
+cZ80::cZ80() { Reset(); }
 
 cZ80::~cZ80() = default;
 
-bool cZ80::IsBUSREQ()
-{
-    return false;
-}
+bool cZ80::IsBUSREQ() { return false; }
 
-void cZ80::Reset()
-{
+void cZ80::Reset() {
     AF.W = BC.W = DE.W = HL.W = IX.W = IY.W = 0xFFFF;
     PC.W = 0x0000;
     SP.W = 0xFFFF;
@@ -186,8 +177,7 @@ void cZ80::Reset()
     mstate = 0;
 }
 
-void cZ80::GetRegister(Register* reg) const
-{
+void cZ80::GetRegister(Register* reg) const {
     reg->AF = AF.W;
     reg->BC = BC.W;
     reg->DE = DE.W;
@@ -209,8 +199,7 @@ void cZ80::GetRegister(Register* reg) const
     reg->Halt = Halt;
 }
 
-void cZ80::SetRegister(const Register& reg)
-{
+void cZ80::SetRegister(const Register& reg) {
     AF.W = reg.AF;
     BC.W = reg.BC;
     DE.W = reg.DE;
@@ -235,84 +224,72 @@ void cZ80::SetRegister(const Register& reg)
 // ---------------------------------------------------------------------------
 // ALU helpers
 
-inline void cZ80::Add8(BYTE v)
-{
+inline void cZ80::Add8(BYTE v) {
     const int r = A_ + v;
     F_ = static_cast<BYTE>(SZ[r & 0xFF] | ((A_ ^ v ^ r) & HF) | (((A_ ^ r) & (v ^ r) & 0x80) >> 5) | (r >> 8));
     A_ = static_cast<BYTE>(r);
 }
 
-inline void cZ80::Adc8(BYTE v)
-{
+inline void cZ80::Adc8(BYTE v) {
     const int r = A_ + v + (F_ & CF);
     F_ = static_cast<BYTE>(SZ[r & 0xFF] | ((A_ ^ v ^ r) & HF) | (((A_ ^ r) & (v ^ r) & 0x80) >> 5) | (r >> 8));
     A_ = static_cast<BYTE>(r);
 }
 
-inline void cZ80::Sub8(BYTE v)
-{
+inline void cZ80::Sub8(BYTE v) {
     const int r = A_ - v;
     F_ = static_cast<BYTE>(SZ[r & 0xFF] | ((A_ ^ v ^ r) & HF) | (((A_ ^ v) & (A_ ^ r) & 0x80) >> 5) | NF |
                            ((r >> 8) & CF));
     A_ = static_cast<BYTE>(r);
 }
 
-inline void cZ80::Sbc8(BYTE v)
-{
+inline void cZ80::Sbc8(BYTE v) {
     const int r = A_ - v - (F_ & CF);
     F_ = static_cast<BYTE>(SZ[r & 0xFF] | ((A_ ^ v ^ r) & HF) | (((A_ ^ v) & (A_ ^ r) & 0x80) >> 5) | NF |
                            ((r >> 8) & CF));
     A_ = static_cast<BYTE>(r);
 }
 
-inline void cZ80::Cp8(BYTE v)
-{
+inline void cZ80::Cp8(BYTE v) {
     const int r = A_ - v;
     F_ = static_cast<BYTE>(SZ[r & 0xFF] | ((A_ ^ v ^ r) & HF) | (((A_ ^ v) & (A_ ^ r) & 0x80) >> 5) | NF |
                            ((r >> 8) & CF));
 }
 
-inline void cZ80::And8(BYTE v)
-{
+inline void cZ80::And8(BYTE v) {
     A_ &= v;
     F_ = SZP[A_] | HF;
 }
 
-inline void cZ80::Xor8(BYTE v)
-{
+inline void cZ80::Xor8(BYTE v) {
     A_ ^= v;
     F_ = SZP[A_];
 }
 
-inline void cZ80::Or8(BYTE v)
-{
+inline void cZ80::Or8(BYTE v) {
     A_ |= v;
     F_ = SZP[A_];
 }
 
-inline BYTE cZ80::Inc8(BYTE v)
-{
+inline BYTE cZ80::Inc8(BYTE v) {
     const BYTE r = static_cast<BYTE>(v + 1);
     F_ = static_cast<BYTE>((F_ & CF) | SZ[r] | ((r & 0x0F) == 0 ? HF : 0) | (r == 0x80 ? PF : 0));
     return r;
 }
 
-inline BYTE cZ80::Dec8(BYTE v)
-{
+inline BYTE cZ80::Dec8(BYTE v) {
     const BYTE r = static_cast<BYTE>(v - 1);
     F_ = static_cast<BYTE>((F_ & CF) | NF | SZ[r] | ((r & 0x0F) == 0x0F ? HF : 0) | (r == 0x7F ? PF : 0));
     return r;
 }
 
-inline WORD cZ80::Add16(WORD a, WORD b)
-{
+inline WORD cZ80::Add16(WORD a, WORD b) {
     const int r = a + b;
     F_ = static_cast<BYTE>((F_ & (SF | ZF | PF | XYF)) | (((a ^ b ^ r) >> 8) & HF) | (r >> 16));
     return static_cast<WORD>(r);
 }
 
-inline void cZ80::Adc16(WORD v)
-{
+inline void cZ80::Adc16(WORD v) {
     const int hl = HL.W;
     const int r = hl + v + (F_ & CF);
     F_ = static_cast<BYTE>(((r >> 8) & SF) | ((r & 0xFFFF) ? 0 : ZF) | (((hl ^ v ^ r) >> 8) & HF) |
@@ -320,8 +297,7 @@ inline void cZ80::Adc16(WORD v)
     HL.W = static_cast<WORD>(r);
 }
 
-inline void cZ80::Sbc16(WORD v)
-{
+inline void cZ80::Sbc16(WORD v) {
     const int hl = HL.W;
     const int r = hl - v - (F_ & CF);
     F_ = static_cast<BYTE>(((r >> 8) & SF) | ((r & 0xFFFF) ? 0 : ZF) | (((hl ^ v ^ r) >> 8) & HF) |
@@ -330,31 +306,52 @@ inline void cZ80::Sbc16(WORD v)
 }
 
 // CB rotates and shifts: 0 RLC, 1 RRC, 2 RL, 3 RR, 4 SLA, 5 SRA, 6 SLL, 7 SRL.
-inline BYTE cZ80::Rotate(int kind, BYTE v)
-{
+inline BYTE cZ80::Rotate(int kind, BYTE v) {
     BYTE r, c;
     switch (kind) {
-    case 0: c = v >> 7; r = static_cast<BYTE>((v << 1) | c); break;
-    case 1: c = v & 1; r = static_cast<BYTE>((v >> 1) | (c << 7)); break;
-    case 2: c = v >> 7; r = static_cast<BYTE>((v << 1) | (F_ & CF)); break;
-    case 3: c = v & 1; r = static_cast<BYTE>((v >> 1) | ((F_ & CF) << 7)); break;
-    case 4: c = v >> 7; r = static_cast<BYTE>(v << 1); break;
-    case 5: c = v & 1; r = static_cast<BYTE>((v >> 1) | (v & 0x80)); break;
-    case 6: c = v >> 7; r = static_cast<BYTE>((v << 1) | 1); break;
-    default: c = v & 1; r = static_cast<BYTE>(v >> 1); break;
+    case 0:
+        c = v >> 7;
+        r = static_cast<BYTE>((v << 1) | c);
+        break;
+    case 1:
+        c = v & 1;
+        r = static_cast<BYTE>((v >> 1) | (c << 7));
+        break;
+    case 2:
+        c = v >> 7;
+        r = static_cast<BYTE>((v << 1) | (F_ & CF));
+        break;
+    case 3:
+        c = v & 1;
+        r = static_cast<BYTE>((v >> 1) | ((F_ & CF) << 7));
+        break;
+    case 4:
+        c = v >> 7;
+        r = static_cast<BYTE>(v << 1);
+        break;
+    case 5:
+        c = v & 1;
+        r = static_cast<BYTE>((v >> 1) | (v & 0x80));
+        break;
+    case 6:
+        c = v >> 7;
+        r = static_cast<BYTE>((v << 1) | 1);
+        break;
+    default:
+        c = v & 1;
+        r = static_cast<BYTE>(v >> 1);
+        break;
     }
     F_ = SZP[r] | c;
     return r;
 }
 
-inline void cZ80::Bit(int n, BYTE v)
-{
+inline void cZ80::Bit(int n, BYTE v) {
     const BYTE f = (v & (1 << n)) ? (n == 7 ? SF : 0) : ZF;
     F_ = static_cast<BYTE>((F_ & (CF | PF | XYF)) | HF | f);
 }
 
-inline BYTE cZ80::GetReg8(int idx) const
-{
+inline BYTE cZ80::GetReg8(int idx) const {
     switch (idx) {
     case 0: return B_;
     case 1: return C_;
@@ -367,8 +364,7 @@ inline BYTE cZ80::GetReg8(int idx) const
     }
 }
 
-inline void cZ80::SetReg8(int idx, BYTE v)
-{
+inline void cZ80::SetReg8(int idx, BYTE v) {
     switch (idx) {
     case 0: B_ = v; break;
     case 1: C_ = v; break;
@@ -384,8 +380,7 @@ inline void cZ80::SetReg8(int idx, BYTE v)
 // ---------------------------------------------------------------------------
 // Step
 
-int cZ80::Exec()
-{
+int cZ80::Exec() {
     if (IsBUSREQ()) return 1;
 
     int clk = 0;
@@ -406,8 +401,7 @@ int cZ80::Exec()
     return total;
 }
 
-void cZ80::AcceptInterrupt(int vector, int& clk)
-{
+void cZ80::AcceptInterrupt(int vector, int& clk) {
     const BYTE v = static_cast<BYTE>(vector);
     IFF1 = 0;
     int extra = 2;
@@ -436,70 +430,73 @@ void cZ80::AcceptInterrupt(int vector, int& clk)
     clk += extra;
 }
 
-#define LD_ROW(base, DST)                          \
-    case base + 0: DST = B_; break;                \
-    case base + 1: DST = C_; break;                \
-    case base + 2: DST = D_; break;                \
-    case base + 3: DST = E_; break;                \
-    case base + 4: DST = H_; break;                \
-    case base + 5: DST = L_; break;                \
-    case base + 6: DST = ReadMem(HL.W); break;     \
-    case base + 7: DST = A_; break;
+#define LD_ROW(base, DST)                      \
+    case base + 0: DST = B_; break;            \
+    case base + 1: DST = C_; break;            \
+    case base + 2: DST = D_; break;            \
+    case base + 3: DST = E_; break;            \
+    case base + 4: DST = H_; break;            \
+    case base + 5: DST = L_; break;            \
+    case base + 6: DST = ReadMem(HL.W); break; \
+    case base + 7:                             \
+        DST = A_;                              \
+        break;
 
-#define ALU_ROW(base, FN)                          \
-    case base + 0: FN(B_); break;                  \
-    case base + 1: FN(C_); break;                  \
-    case base + 2: FN(D_); break;                  \
-    case base + 3: FN(E_); break;                  \
-    case base + 4: FN(H_); break;                  \
-    case base + 5: FN(L_); break;                  \
-    case base + 6: FN(ReadMem(HL.W)); break;       \
-    case base + 7: FN(A_); break;
+#define ALU_ROW(base, FN)                    \
+    case base + 0: FN(B_); break;            \
+    case base + 1: FN(C_); break;            \
+    case base + 2: FN(D_); break;            \
+    case base + 3: FN(E_); break;            \
+    case base + 4: FN(H_); break;            \
+    case base + 5: FN(L_); break;            \
+    case base + 6: FN(ReadMem(HL.W)); break; \
+    case base + 7:                           \
+        FN(A_);                              \
+        break;
 
-#define JR_IF(cond)                                                      \
-    {                                                                    \
-        const int8_t e = static_cast<int8_t>(ReadArg());                 \
-        if (cond) {                                                      \
-            PC.W = static_cast<WORD>(PC.W + e);                          \
-            clk += 5;                                                    \
-        }                                                                \
-    }                                                                    \
+#define JR_IF(cond)                                      \
+    {                                                    \
+        const int8_t e = static_cast<int8_t>(ReadArg()); \
+        if (cond) {                                      \
+            PC.W = static_cast<WORD>(PC.W + e);          \
+            clk += 5;                                    \
+        }                                                \
+    }                                                    \
     break;
 
-#define JP_IF(cond)                        \
-    {                                      \
-        const WORD nn = ReadArg16();       \
-        if (cond) PC.W = nn;               \
-    }                                      \
+#define JP_IF(cond)                  \
+    {                                \
+        const WORD nn = ReadArg16(); \
+        if (cond) PC.W = nn;         \
+    }                                \
     break;
 
-#define CALL_IF(cond)                      \
-    {                                      \
-        const WORD nn = ReadArg16();       \
-        if (cond) {                        \
-            Push(PC.W);                    \
-            PC.W = nn;                     \
-            clk += 7;                      \
-        }                                  \
-    }                                      \
+#define CALL_IF(cond)                \
+    {                                \
+        const WORD nn = ReadArg16(); \
+        if (cond) {                  \
+            Push(PC.W);              \
+            PC.W = nn;               \
+            clk += 7;                \
+        }                            \
+    }                                \
     break;
 
-#define RET_IF(cond)                       \
-    if (cond) {                            \
-        PC.W = Pop();                      \
-        clk += 6;                          \
-    }                                      \
+#define RET_IF(cond)  \
+    if (cond) {       \
+        PC.W = Pop(); \
+        clk += 6;     \
+    }                 \
     break;
 
-#define RST(addr)      \
-    Push(PC.W);        \
-    PC.W = addr;       \
+#define RST(addr) \
+    Push(PC.W);   \
+    PC.W = addr;  \
     break;
 
 // Executes an opcode whose base clocks are already counted.
 // Returns true when the interrupt check must be skipped after it.
-bool cZ80::ExecOpcode(BYTE op, int& clk)
-{
+bool cZ80::ExecOpcode(BYTE op, int& clk) {
     switch (op) {
     case 0x00: break;
     case 0x01: BC.W = ReadArg16(); break;
@@ -601,12 +598,12 @@ bool cZ80::ExecOpcode(BYTE op, int& clk)
         F_ = static_cast<BYTE>(((F_ & (SF | ZF | PF | XYF | CF)) | ((F_ & CF) << 4)) ^ CF);
         break;
 
-    LD_ROW(0x40, B_)
-    LD_ROW(0x48, C_)
-    LD_ROW(0x50, D_)
-    LD_ROW(0x58, E_)
-    LD_ROW(0x60, H_)
-    LD_ROW(0x68, L_)
+        LD_ROW(0x40, B_)
+        LD_ROW(0x48, C_)
+        LD_ROW(0x50, D_)
+        LD_ROW(0x58, E_)
+        LD_ROW(0x60, H_)
+        LD_ROW(0x68, L_)
     case 0x70: WriteMem(HL.W, B_); break;
     case 0x71: WriteMem(HL.W, C_); break;
     case 0x72: WriteMem(HL.W, D_); break;
@@ -617,17 +614,19 @@ bool cZ80::ExecOpcode(BYTE op, int& clk)
         Halt = 1;
         PC.W--;
         break;
-    case 0x77: WriteMem(HL.W, A_); break;
-    LD_ROW(0x78, A_)
+    case 0x77:
+        WriteMem(HL.W, A_);
+        break;
+        LD_ROW(0x78, A_)
 
-    ALU_ROW(0x80, Add8)
-    ALU_ROW(0x88, Adc8)
-    ALU_ROW(0x90, Sub8)
-    ALU_ROW(0x98, Sbc8)
-    ALU_ROW(0xA0, And8)
-    ALU_ROW(0xA8, Xor8)
-    ALU_ROW(0xB0, Or8)
-    ALU_ROW(0xB8, Cp8)
+        ALU_ROW(0x80, Add8)
+        ALU_ROW(0x88, Adc8)
+        ALU_ROW(0x90, Sub8)
+        ALU_ROW(0x98, Sbc8)
+        ALU_ROW(0xA0, And8)
+        ALU_ROW(0xA8, Xor8)
+        ALU_ROW(0xB0, Or8)
+        ALU_ROW(0xB8, Cp8)
 
     case 0xC0: RET_IF(!(F_ & ZF))
     case 0xC1: BC.W = Pop(); break;
@@ -660,9 +659,15 @@ bool cZ80::ExecOpcode(BYTE op, int& clk)
     case 0xD7: RST(0x10)
     case 0xD8: RET_IF(F_ & CF)
     case 0xD9: {
-        WORD t = BC.W; BC.W = BC1.W; BC1.W = t;
-        t = DE.W; DE.W = DE1.W; DE1.W = t;
-        t = HL.W; HL.W = HL1.W; HL1.W = t;
+        WORD t = BC.W;
+        BC.W = BC1.W;
+        BC1.W = t;
+        t = DE.W;
+        DE.W = DE1.W;
+        DE1.W = t;
+        t = HL.W;
+        HL.W = HL1.W;
+        HL1.W = t;
         break;
     }
     case 0xDA: JP_IF(F_ & CF)
@@ -707,9 +712,7 @@ bool cZ80::ExecOpcode(BYTE op, int& clk)
     case 0xF0: RET_IF(!(F_ & SF))
     case 0xF1: AF.W = Pop(); break;
     case 0xF2: JP_IF(!(F_ & SF))
-    case 0xF3:
-        IFF1 = IFF2 = 0;
-        return true;
+    case 0xF3: IFF1 = IFF2 = 0; return true;
     case 0xF4: CALL_IF(!(F_ & SF))
     case 0xF5: Push(AF.W); break;
     case 0xF6: Or8(ReadArg()); break;
@@ -731,8 +734,7 @@ bool cZ80::ExecOpcode(BYTE op, int& clk)
     return false;
 }
 
-void cZ80::ExecCB(int& clk)
-{
+void cZ80::ExecCB(int& clk) {
     const BYTE op = Fetch(PC.W, &clk);
     PC.W++;
     R++;
@@ -747,12 +749,13 @@ void cZ80::ExecCB(int& clk)
     case 2: v = static_cast<BYTE>(v & ~(1 << n)); break;
     default: v = static_cast<BYTE>(v | (1 << n)); break;
     }
-    if (idx == 6) WriteMem(HL.W, v);
-    else SetReg8(idx, v);
+    if (idx == 6)
+        WriteMem(HL.W, v);
+    else
+        SetReg8(idx, v);
 }
 
-void cZ80::ExecED(int& clk)
-{
+void cZ80::ExecED(int& clk) {
     const BYTE op = Fetch(PC.W, &clk);
     PC.W++;
     R++;
@@ -772,13 +775,17 @@ void cZ80::ExecED(int& clk)
             WriteIO(BC.W, r8 == 6 ? 0 : GetReg8(r8));
             return;
         case 2:
-            if (op & 8) Adc16(rr[(op >> 4) & 3]->W);
-            else Sbc16(rr[(op >> 4) & 3]->W);
+            if (op & 8)
+                Adc16(rr[(op >> 4) & 3]->W);
+            else
+                Sbc16(rr[(op >> 4) & 3]->W);
             return;
         case 3: {
             const WORD nn = ReadArg16();
-            if (op & 8) rr[(op >> 4) & 3]->W = ReadMem16(nn);
-            else WriteMem16(nn, rr[(op >> 4) & 3]->W);
+            if (op & 8)
+                rr[(op >> 4) & 3]->W = ReadMem16(nn);
+            else
+                WriteMem16(nn, rr[(op >> 4) & 3]->W);
             return;
         }
         case 4: {  // NEG
@@ -791,9 +798,7 @@ void cZ80::ExecED(int& clk)
             PC.W = Pop();
             clk += 6;
             return;
-        case 6:
-            IM = (op & 0x10) ? ((op & 8) ? 2 : 1) : 0;
-            return;
+        case 6: IM = (op & 0x10) ? ((op & 8) ? 2 : 1) : 0; return;
         default:
             switch (op) {
             case 0x47: I = A_; return;
@@ -820,8 +825,7 @@ void cZ80::ExecED(int& clk)
                 F_ = static_cast<BYTE>((F_ & CF) | SZP[A_]);
                 return;
             }
-            default:
-                break;  // 77, 7F
+            default: break;  // 77, 7F
             }
             break;
         }
@@ -889,15 +893,14 @@ void cZ80::ExecED(int& clk)
 #define XH xy.B.H
 #define XL xy.B.L
 
-#define IX_ALU_ROW(base, FN)                         \
-    case base + 4: FN(XH); break;                    \
-    case base + 5: FN(XL); break;                    \
+#define IX_ALU_ROW(base, FN)      \
+    case base + 4: FN(XH); break; \
+    case base + 5: FN(XL); break; \
     case base + 6: FN(ReadMem(IndexAddr(xy))); break;
 
 // DD or FD prefix: HL, H, L and (HL) become IX/IY, XH, XL and (IX/IY+d).
 // Returns true after a code that the prefix does not modify.
-bool cZ80::ExecIndex(Pair& xy, char prefix, int& clk)
-{
+bool cZ80::ExecIndex(Pair& xy, char prefix, int& clk) {
     const BYTE op = Fetch(PC.W, &clk);
     PC.W++;
     R++;
@@ -972,16 +975,18 @@ bool cZ80::ExecIndex(Pair& xy, char prefix, int& clk)
     case 0x77: WriteMem(IndexAddr(xy), A_); break;
     case 0x7C: A_ = XH; break;
     case 0x7D: A_ = XL; break;
-    case 0x7E: A_ = ReadMem(IndexAddr(xy)); break;
+    case 0x7E:
+        A_ = ReadMem(IndexAddr(xy));
+        break;
 
-    IX_ALU_ROW(0x80, Add8)
-    IX_ALU_ROW(0x88, Adc8)
-    IX_ALU_ROW(0x90, Sub8)
-    IX_ALU_ROW(0x98, Sbc8)
-    IX_ALU_ROW(0xA0, And8)
-    IX_ALU_ROW(0xA8, Xor8)
-    IX_ALU_ROW(0xB0, Or8)
-    IX_ALU_ROW(0xB8, Cp8)
+        IX_ALU_ROW(0x80, Add8)
+        IX_ALU_ROW(0x88, Adc8)
+        IX_ALU_ROW(0x90, Sub8)
+        IX_ALU_ROW(0x98, Sbc8)
+        IX_ALU_ROW(0xA0, And8)
+        IX_ALU_ROW(0xA8, Xor8)
+        IX_ALU_ROW(0xB0, Or8)
+        IX_ALU_ROW(0xB8, Cp8)
 
     case 0xCB: ExecIndexCB(xy, clk); break;
     case 0xE1: xy.W = Pop(); break;
@@ -1008,8 +1013,7 @@ bool cZ80::ExecIndex(Pair& xy, char prefix, int& clk)
 }
 
 // DD CB d op / FD CB d op: d and op are plain memory reads.
-void cZ80::ExecIndexCB(Pair& xy, int& clk)
-{
+void cZ80::ExecIndexCB(Pair& xy, int& clk) {
     const WORD addr = IndexAddr(xy);
     const BYTE op = ReadArg();
     clk += kIndexCBClocks[op];

@@ -26,8 +26,7 @@ public:
     };
 
 protected:
-    static_assert(std::endian::native == std::endian::little,
-                  "register pairs assume a little-endian host");
+    static_assert(std::endian::native == std::endian::little, "register pairs assume a little-endian host");
     union Pair {
         WORD W;
         struct {
@@ -90,28 +89,23 @@ private:
     void AcceptInterrupt(int vector, int& clk);
 
     BYTE ReadArg() { return ReadMem(PC.W++); }
-    WORD ReadArg16()
-    {
+    WORD ReadArg16() {
         BYTE lo = ReadMem(PC.W++);
         return static_cast<WORD>(lo | (ReadMem(PC.W++) << 8));
     }
-    WORD ReadMem16(WORD addr)
-    {
+    WORD ReadMem16(WORD addr) {
         BYTE lo = ReadMem(addr);
         return static_cast<WORD>(lo | (ReadMem(static_cast<WORD>(addr + 1)) << 8));
     }
-    void WriteMem16(WORD addr, WORD v)
-    {
+    void WriteMem16(WORD addr, WORD v) {
         WriteMem(addr, static_cast<BYTE>(v));
         WriteMem(static_cast<WORD>(addr + 1), static_cast<BYTE>(v >> 8));
     }
-    void Push(WORD v)
-    {
+    void Push(WORD v) {
         WriteMem(--SP.W, static_cast<BYTE>(v >> 8));
         WriteMem(--SP.W, static_cast<BYTE>(v));
     }
-    WORD Pop()
-    {
+    WORD Pop() {
         BYTE lo = ReadMem(SP.W++);
         return static_cast<WORD>(lo | (ReadMem(SP.W++) << 8));
     }

@@ -3,23 +3,23 @@
 #include <cstdio>
 #include <new>
 
-#include "core/schedule.h"
-#include "core/sch6.h"
-#include "machine/models.h"
-#include "machine/vm6.h"
-#include "cpu/cpu6.h"
-#include "debugger/breakpoints.h"
+#include "base/error.h"
 #include "base/keycodes.h"
 #include "config/config.h"
-#include "base/error.h"
-#include "video/colortable.h"
+#include "core/sch6.h"
+#include "core/schedule.h"
+#include "cpu/cpu6.h"
+#include "cpu/sub6.h"
+#include "debugger/breakpoints.h"
 #include "emulation/errorreport.h"
 #include "emulation/scr6.h"
-#include "cpu/sub6.h"
+#include "machine/models.h"
+#include "machine/vm6.h"
 #include "peripherals/joy6.h"
 #include "peripherals/key6.h"
 #include "sound/psg6.h"
 #include "sound/snd6.h"
+#include "video/colortable.h"
 #include "video/vdg6.h"
 
 EL6::EL6(IHost* host) : host_(host) {}
@@ -174,9 +174,7 @@ EL6::FrameResult EL6::EmulateFrame(FramePicture picture) {
     case FramePicture::OnTick:
         if (sch_->TakeTick()) DrawFrame();
         break;
-    case FramePicture::Draw:
-        DrawFrame();
-        break;
+    case FramePicture::Draw: DrawFrame(); break;
     case FramePicture::RenderOnly:
         vm_->vdg->RenderFrame();
         frames_drawn_.fetch_add(1);
@@ -335,8 +333,7 @@ bool EL6::HandleFunctionKey(int key, bool alt, bool) {
     case K_F12:
         if (!alt) snapshot_requested_ = true;
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -371,12 +368,9 @@ int EL6::RunEventLoop() {
                 host_->ShowMessage("終了してよろしいですか?", "終了確認", MsgIconQuestion | MsgYesNo) != MsgResultYes)
                 break;
             return 0;
-        case EventRestart:
-            return 1;
-        case EventDokoRestart:
-            return 2;
-        case EventReplayRestart:
-            return 3;
+        case EventRestart: return 1;
+        case EventDokoRestart: return 2;
+        case EventReplayRestart: return 3;
         case EventDebugBreak:
             // The monitor reports the break here when it lands.
             ToggleMonitorMode();
@@ -388,8 +382,7 @@ int EL6::RunEventLoop() {
             host_->SetCaption(caption);
             break;
         }
-        default:
-            break;
+        default: break;
         }
         if (Error::GetError() != Error::ErrNone) ReportError(*host_, MsgIconCritical);
     }

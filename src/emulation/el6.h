@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "emulation/autotype.h"
 #include "core/hostif.h"
 #include "core/thread.h"
+#include "emulation/autotype.h"
 
 class CFG6;
 class VM6;

@@ -15,7 +15,8 @@
 
 namespace {
 
-const char* const kTapeFilter = "TAPEイメージ (*.p6t *.cas *.p6);;P6T形式 (*.p6t);;ベタ形式 (*.cas *.p6);;全てのファイル (*.*)";
+const char* const kTapeFilter =
+    "TAPEイメージ (*.p6t *.cas *.p6);;P6T形式 (*.p6t);;ベタ形式 (*.cas *.p6);;全てのファイル (*.*)";
 const char* const kFontFilter = "PNGファイル (*.png);;全てのファイル (*.*)";
 const char* const kReplayFilter = "リプレイファイル (*.ddr);;全てのファイル (*.*)";
 const char* const kAllFilter = "全てのファイル (*.*)";
@@ -130,8 +131,7 @@ std::string SelectFolder(const std::string& start) {
     }
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return std::string();
     QString from = start.empty() ? QDir::currentPath() : QString::fromUtf8(start.c_str());
-    QString dir = QFileDialog::getExistingDirectory(nullptr, QString::fromUtf8(title), from,
-                                                    QFileDialog::ShowDirsOnly);
+    QString dir = QFileDialog::getExistingDirectory(nullptr, QString::fromUtf8(title), from, QFileDialog::ShowDirsOnly);
     return dir.toUtf8().toStdString();
 }
 

@@ -36,7 +36,8 @@ void QueueHostEvent(const HostEvent& ev) {
     if (!app || g_wake_posted.exchange(true)) return;
     // A posted call stays pending until the loop runs it, so no wake-up is lost between
     // WaitEvent's look at the queue and its sleep.
-    QMetaObject::invokeMethod(app, [] { g_wake_posted = false; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [] { g_wake_posted = false; }, Qt::QueuedConnection);
 }
 
 void ClearHostEvents() {
@@ -59,16 +60,10 @@ bool PushEvent(int kind, int payload) {
     case EventQuit:
     case EventRestart:
     case EventDokoRestart:
-    case EventReplayRestart:
-        break;
-    case EventFpsUpdate:
-        ev.count = payload;
-        break;
-    case EventDebugBreak:
-        ev.pc = uint16_t(payload);
-        break;
-    default:
-        return false;
+    case EventReplayRestart: break;
+    case EventFpsUpdate: ev.count = payload; break;
+    case EventDebugBreak: ev.pc = uint16_t(payload); break;
+    default: return false;
     }
     ev.type = kind;
     QueueHostEvent(ev);

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <string>
 
-#include "core/hostif.h"
-#include "base/pathutil.h"
 #include "base/keycodes.h"
+#include "base/pathutil.h"
+#include "core/hostif.h"
 
 // ---------------------------------------------------------------------------------------------
 // Events
@@ -26,8 +26,8 @@ bool PushEvent(int kind, int payload = 0);
 // ---------------------------------------------------------------------------------------------
 // Initialisation
 
-bool HostInit();     // SDL timers, audio, joysticks and game controllers; the key table;
-                     // registers the built-in resources (":/res/...")
+bool HostInit();  // SDL timers, audio, joysticks and game controllers; the key table;
+                  // registers the built-in resources (":/res/...")
 // Deletes a left-over "harunoki.lock" in the application folder, then SDL_Quit.
 void HostCleanup();
 // Registers the built-in resources; for code that loads ":/res/..." before HostInit.
@@ -71,7 +71,7 @@ void FreeWav(uint8_t* buffer);
 // Time
 
 void Delay(unsigned ms);
-unsigned GetTicks();  // milliseconds since HostInit
+unsigned GetTicks();                                                    // milliseconds since HostInit
 using TimerCallback = unsigned (*)(unsigned interval, void* userdata);  // returns the next interval
 using HostTimerId = void*;
 HostTimerId AddTimer(unsigned interval_ms, TimerCallback callback, void* userdata);  // null on failure
@@ -90,8 +90,8 @@ struct HostPalette {
 struct HostScreen {
     int width = 0, height = 0, bpp = 0, pitch = 0;
     bool fullscreen = false;
-    uint8_t* pixels = nullptr;      // pitch * height bytes
-    uint32_t palette[256] = {};     // 0xRRGGBB, used at 8 bits per pixel
+    uint8_t* pixels = nullptr;   // pitch * height bytes
+    uint32_t palette[256] = {};  // 0xRRGGBB, used at 8 bits per pixel
 };
 
 // Sets the window to width x height at 8, 16 or 24 bits per pixel (full screen when asked)

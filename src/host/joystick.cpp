@@ -34,10 +34,10 @@ HostJoystick* FindById(SDL_JoystickID id) {
 
 int16_t PadAxis(HostJoystick* j, int axis) {
     if (axis == 0 || axis == 1) {
-        bool neg = SDL_GameControllerGetButton(j->pad, axis == 0 ? SDL_CONTROLLER_BUTTON_DPAD_LEFT
-                                                                 : SDL_CONTROLLER_BUTTON_DPAD_UP);
-        bool pos = SDL_GameControllerGetButton(j->pad, axis == 0 ? SDL_CONTROLLER_BUTTON_DPAD_RIGHT
-                                                                 : SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+        bool neg = SDL_GameControllerGetButton(
+            j->pad, axis == 0 ? SDL_CONTROLLER_BUTTON_DPAD_LEFT : SDL_CONTROLLER_BUTTON_DPAD_UP);
+        bool pos = SDL_GameControllerGetButton(
+            j->pad, axis == 0 ? SDL_CONTROLLER_BUTTON_DPAD_RIGHT : SDL_CONTROLLER_BUTTON_DPAD_DOWN);
         if (neg != pos) return neg ? -32768 : 32767;
     }
     if (axis < 0 || axis >= SDL_CONTROLLER_AXIS_MAX) return 0;
@@ -90,11 +90,8 @@ void PollJoysticks() {
             ev.jbutton = e.cbutton.button;
             break;
         }
-        case SDL_QUIT:
-            ev.type = EventQuit;
-            break;
-        default:
-            continue;  // hats, balls, devices coming and going
+        case SDL_QUIT: ev.type = EventQuit; break;
+        default: continue;  // hats, balls, devices coming and going
         }
         guard.unlock();
         QueueHostEvent(ev);
@@ -125,8 +122,8 @@ int JoyCount() { return JoystickReady() ? std::max(0, SDL_NumJoysticks()) : 0; }
 
 std::string JoyName(int index) {
     if (!JoystickReady() || index < 0 || index >= JoyCount()) return std::string();
-    const char* name = SDL_IsGameController(index) ? SDL_GameControllerNameForIndex(index)
-                                                   : SDL_JoystickNameForIndex(index);
+    const char* name =
+        SDL_IsGameController(index) ? SDL_GameControllerNameForIndex(index) : SDL_JoystickNameForIndex(index);
     if (!name) name = SDL_JoystickNameForIndex(index);
     return name ? std::string(name) : std::string();
 }

@@ -8,19 +8,19 @@ namespace {
 enum X11Code : quint32 {
     XC_1 = 10,
     XC_0 = 19,
-    XC_AE11 = 20,  // '-'
-    XC_AE12 = 21,  // US '=', JP '^'
-    XC_AD11 = 34,  // US '[', JP '@'
-    XC_AD12 = 35,  // US ']', JP '['
-    XC_AC10 = 47,  // ';'
-    XC_AC11 = 48,  // US apostrophe, JP ':'
-    XC_TLDE = 49,  // US '`', JP Hankaku/Zenkaku
-    XC_BKSL = 51,  // US backslash, JP ']'
-    XC_AB08 = 59,  // ','
-    XC_AB09 = 60,  // '.'
-    XC_AB10 = 61,  // '/'
-    XC_LSGT = 94,  // ISO '<'
-    XC_AB11 = 97,  // JP backslash (ro)
+    XC_AE11 = 20,   // '-'
+    XC_AE12 = 21,   // US '=', JP '^'
+    XC_AD11 = 34,   // US '[', JP '@'
+    XC_AD12 = 35,   // US ']', JP '['
+    XC_AC10 = 47,   // ';'
+    XC_AC11 = 48,   // US apostrophe, JP ':'
+    XC_TLDE = 49,   // US '`', JP Hankaku/Zenkaku
+    XC_BKSL = 51,   // US backslash, JP ']'
+    XC_AB08 = 59,   // ','
+    XC_AB09 = 60,   // '.'
+    XC_AB10 = 61,   // '/'
+    XC_LSGT = 94,   // ISO '<'
+    XC_AB11 = 97,   // JP backslash (ro)
     XC_AE13 = 132,  // JP backslash (yen)
     XC_LFSH = 50,
     XC_RTSH = 62,
@@ -74,7 +74,7 @@ int UnshiftedBySymbol(int qt_key) {
     case Qt::Key_NumberSign: return K_3;
     case Qt::Key_Dollar: return K_4;
     case Qt::Key_Percent: return K_5;
-    case Qt::Key_Ampersand: return K_6;   // JP
+    case Qt::Key_Ampersand: return K_6;    // JP
     case Qt::Key_AsciiCircum: return K_6;  // US
     case Qt::Key_Apostrophe: return K_7;
     case Qt::Key_ParenLeft: return K_8;
@@ -198,11 +198,9 @@ int TranslateKey(int qt_key, Qt::KeyboardModifiers mods, quint32 scan, quint32 k
         return IsRightSide(scan, keysym, x11_codes, 0xFFE2, 0, 0xFFE1, 0, XC_RTSH) ? K_RSHIFT : K_LSHIFT;
     case Qt::Key_Control:
         return IsRightSide(scan, keysym, x11_codes, 0xFFE4, 0, 0xFFE3, 0, XC_RCTL) ? K_RCTRL : K_LCTRL;
-    case Qt::Key_Alt:
-        return IsRightSide(scan, keysym, x11_codes, 0xFFEA, 0, 0xFFE9, 0, XC_RALT) ? K_RALT : K_LALT;
+    case Qt::Key_Alt: return IsRightSide(scan, keysym, x11_codes, 0xFFEA, 0, 0xFFE9, 0, XC_RALT) ? K_RALT : K_LALT;
     case Qt::Key_Meta:
-        return IsRightSide(scan, keysym, x11_codes, 0xFFE8, 0xFFEC, 0xFFE7, 0xFFEB, XC_RWIN) ? K_RMETA
-                                                                                            : K_LMETA;
+        return IsRightSide(scan, keysym, x11_codes, 0xFFE8, 0xFFEC, 0xFFE7, 0xFFEB, XC_RWIN) ? K_RMETA : K_LMETA;
     default: break;
     }
 
@@ -254,8 +252,7 @@ int KeyTranslator::Modifiers(Qt::KeyboardModifiers mods, int except_key) const {
     return mod & KeyModMask;
 }
 
-KeyTranslator::Result KeyTranslator::Press(int qt_key, Qt::KeyboardModifiers mods, quint32 scan,
-                                           quint32 keysym) {
+KeyTranslator::Result KeyTranslator::Press(int qt_key, Qt::KeyboardModifiers mods, quint32 scan, quint32 keysym) {
     int key = TranslateKey(qt_key, mods, scan, keysym, x11_codes_);
     held_mods_ |= ModifierBitOfKey(key);
     if (qt_key == Qt::Key_AltGr || qt_key == Qt::Key_Mode_switch) held_mods_ |= KeyModMode;
@@ -265,8 +262,7 @@ KeyTranslator::Result KeyTranslator::Press(int qt_key, Qt::KeyboardModifiers mod
     return {key, Modifiers(mods, K_UNKNOWN)};
 }
 
-KeyTranslator::Result KeyTranslator::Release(int qt_key, Qt::KeyboardModifiers mods, quint32 scan,
-                                             quint32 keysym) {
+KeyTranslator::Result KeyTranslator::Release(int qt_key, Qt::KeyboardModifiers mods, quint32 scan, quint32 keysym) {
     int key;
     auto it = scan ? held_keys_.find(scan) : held_keys_.end();
     if (it != held_keys_.end()) {

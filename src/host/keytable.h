@@ -1,8 +1,8 @@
 // Translation of Qt key events into K_* host key codes and modifier bits.
 #pragma once
 
-#include <QtGlobal>
 #include <Qt>
+#include <QtGlobal>
 
 #include <unordered_map>
 

@@ -148,8 +148,8 @@ void HostWindow::keyPressEvent(QKeyEvent* e) {
     QueueHostEvent(ev);
 
     // Our own repeat of the last held key; modifier and lock keys do not repeat.
-    bool repeatable = !ModifierBitOfKey(r.key) && r.key != K_CAPSLOCK && r.key != K_NUMLOCK &&
-                      r.key != K_SCROLLLOCK && e->key() != Qt::Key_AltGr;
+    bool repeatable = !ModifierBitOfKey(r.key) && r.key != K_CAPSLOCK && r.key != K_NUMLOCK && r.key != K_SCROLLLOCK &&
+                      e->key() != Qt::Key_AltGr;
     if (repeatable && KeyRepeatInterval() > 0) {
         repeat_event_ = ev;
         repeat_scan_ = e->nativeScanCode();

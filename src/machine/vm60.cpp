@@ -17,6 +17,7 @@ using enum PortDir;
 using enum PortIf;
 
 // Ports in hexadecimal, "in" and "out" from the main CPU's side. Unlisted ports read FFH.
+// clang-format off
 constexpr PortMapRow kMainPorts[] = {
 //   first last  mirror dir  device handler                 wait  when
     {0x7F, 0x7F, 0x00,  Out, Mem,   MEM60::kOutSolBank,     0,    Soldier},
@@ -35,8 +36,10 @@ constexpr PortMapRow kMainPorts[] = {
     {0xB0, 0xBF, 0x00,  Out, Intr,  INT60::kOutTimerEnable, 0},
     {0xB0, 0xBF, 0x00,  Out, Vdg,   VDG60::kOutPage,        0},
 };
+// clang-format on
 
 // The sub-CPU's side of the 8255.
+// clang-format off
 constexpr PortMapRow kSubPorts[] = {
 //   first last  mirror dir  device handler                 wait
     {0x00, 0x00, 0x00,  In,  Pio,   PIO6::kInPeripheralA,   0},
@@ -44,6 +47,7 @@ constexpr PortMapRow kSubPorts[] = {
     {0x03, 0x03, 0x00,  In,  Pio,   PIO6::kInIBF,           0},
     {0x04, 0x04, 0x00,  In,  Pio,   PIO6::kInOBF,           0},
 };
+// clang-format on
 
 }  // namespace
 
@@ -61,11 +65,9 @@ bool VM60::Init(CFG6* cfg, std::span<const PaletteEntry> palette) {
     vdg = vdg60;
     key = new KEY60(this, MakeDeviceID("KEYB"), sche,
                     [this](int kind, BYTE code) { return sub->RequestKeyIntr(kind, code); });
-    sub = new SUB60(this, MakeDeviceID("8049"), sche,
-                    {.bus = subbus,
-                     .intr = intr,
-                     .key = key,
-                     .read_memory = [this](WORD addr) { return mem->Read(addr); }});
+    sub = new SUB60(
+        this, MakeDeviceID("8049"), sche,
+        {.bus = subbus, .intr = intr, .key = key, .read_memory = [this](WORD addr) { return mem->Read(addr); }});
     if (!InitCommon(cfg, palette)) return false;
     const PortDevices ports{.intr = intr60, .mem = mem60, .vdg = vdg60, .psg = psg, .pio = pio};
     return ConnectDevices(cfg, kMainPorts, kSubPorts, ports, kPsgClock);

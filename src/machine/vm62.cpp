@@ -19,6 +19,7 @@ using enum PortIf;
 // Ports in hexadecimal, "in" and "out" from the main CPU's side. Unlisted ports read FFH;
 // where several rows serve one port, each device takes its own bits of a write, and a read
 // is the AND of their answers.
+// clang-format off
 constexpr PortMapRow kMainPorts[] = {
 //   first last  mirror dir  device handler                 wait  when
     {0x7F, 0x7F, 0x00,  Out, Mem,   MEM62::kOutSolBank,     0,    Soldier},
@@ -61,8 +62,10 @@ constexpr PortMapRow kMainPorts[] = {
     {0xF7, 0xF7, 0x00,  Out, Intr,  INT62::kOutTimerVector, 0},
     {0xF8, 0xF8, 0x00,  Out, Mem,   MEM62::kOutCGAccess,    0},
 };
+// clang-format on
 
 // The sub-CPU's side of the 8255.
+// clang-format off
 constexpr PortMapRow kSubPorts[] = {
 //   first last  mirror dir  device handler                 wait
     {0x00, 0x00, 0x00,  In,  Pio,   PIO6::kInPeripheralA,   0},
@@ -70,6 +73,7 @@ constexpr PortMapRow kSubPorts[] = {
     {0x03, 0x03, 0x00,  In,  Pio,   PIO6::kInIBF,           0},
     {0x04, 0x04, 0x00,  In,  Pio,   PIO6::kInOBF,           0},
 };
+// clang-format on
 
 }  // namespace
 
@@ -88,11 +92,9 @@ bool VM62::InitMk2(CFG6* cfg, std::span<const PaletteEntry> palette, bool is6601
     vdg = vdg62;
     key = new KEY6(this, MakeDeviceID("KEYB"), sche,
                    [this](int kind, BYTE code) { return sub->RequestKeyIntr(kind, code); });
-    sub = new SUB62(this, MakeDeviceID("8049"), sche,
-                    {.bus = subbus,
-                     .intr = intr,
-                     .key = key,
-                     .read_memory = [this](WORD addr) { return mem->Read(addr); }});
+    sub = new SUB62(
+        this, MakeDeviceID("8049"), sche,
+        {.bus = subbus, .intr = intr, .key = key, .read_memory = [this](WORD addr) { return mem->Read(addr); }});
     if (!InitCommon(cfg, palette)) return false;
     const PortDevices ports{.intr = intr62, .mem = mem62, .vdg = vdg62, .psg = psg, .pio = pio};
     return ConnectDevices(cfg, kMainPorts, kSubPorts, ports, kPsgClock);

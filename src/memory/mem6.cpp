@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <new>
 
-#include "base/pathutil.h"
 #include "base/error.h"
+#include "base/pathutil.h"
 
 MEM6::MEM6(bool use_ext_ram) : UseExtRam(use_ext_ram) {
     for (MemBlock& b : RomB) b.SetSink(sink_.data());
@@ -49,8 +49,7 @@ bool MEM6::InitCommon(bool check_crc, bool use_soldier) {
     return true;
 }
 
-bool MEM6::LoadRomSet(const RomInfo* table, std::vector<BYTE>* const* buffers, int count,
-                      const std::string& rom_path) {
+bool MEM6::LoadRomSet(const RomInfo* table, std::vector<BYTE>* const* buffers, int count, const std::string& rom_path) {
     for (int i = 0; i < count; i++)
         if (!LoadRomImage(*buffers[i], table[i], rom_path, CheckCRC)) return false;
     return true;

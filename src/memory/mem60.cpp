@@ -50,8 +50,8 @@ MemBlock* MEM60::Page3Block() {
 
 void MEM60::SetMemBlock() {
     MemBlock* map[8] = {
-        &RomB[RB_MAIN0], &RomB[RB_MAIN0 + 1], Ext0(), Page3Block(),
-        ExtRamOrDiscard(0), ExtRamOrDiscard(1), &RamB[AB_INT0], &RamB[AB_INT0 + 1],
+        &RomB[RB_MAIN0],    &RomB[RB_MAIN0 + 1], Ext0(),         Page3Block(),
+        ExtRamOrDiscard(0), ExtRamOrDiscard(1),  &RamB[AB_INT0], &RamB[AB_INT0 + 1],
     };
     for (int i = 0; i < 8; i++) rmap[i] = wmap[i] = map[i];
     if (CGBank) rmap[3] = &RomB[RB_CG1];

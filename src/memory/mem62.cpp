@@ -3,21 +3,15 @@
 #include <cstdio>
 
 const RomInfo MEM62::rom_set[] = {
-    {"BASICROM.62", 0x8000, 0x950AC401, 0xFF},
-    {"CGROM60.62", 0x2000, 0x81EB5D95, 0xFF},
-    {"CGROM60m.62", 0x2000, 0x3CE48C33, 0xFF},
-    {"KANJIROM.62", 0x8000, 0x20C8F3EB, 0xFF},
-    {"VOICEROM.62", 0x4000, 0x49B4F917, 0xFF},
-    {nullptr, 0x10000, 0, 0x00},
+    {"BASICROM.62", 0x8000, 0x950AC401, 0xFF}, {"CGROM60.62", 0x2000, 0x81EB5D95, 0xFF},
+    {"CGROM60m.62", 0x2000, 0x3CE48C33, 0xFF}, {"KANJIROM.62", 0x8000, 0x20C8F3EB, 0xFF},
+    {"VOICEROM.62", 0x4000, 0x49B4F917, 0xFF}, {nullptr, 0x10000, 0, 0x00},
 };
 
 const RomInfo MEM66::rom_set[] = {
-    {"BASICROM.66", 0x8000, 0xC0B01772, 0xFF},
-    {"CGROM60.66", 0x2000, 0xD2434F29, 0xFF},
-    {"CGROM66.66", 0x2000, 0x3CE48C33, 0xFF},
-    {"KANJIROM.66", 0x8000, 0x20C8F3EB, 0xFF},
-    {"VOICEROM.66", 0x4000, 0x91D078C1, 0xFF},
-    {nullptr, 0x10000, 0, 0x00},
+    {"BASICROM.66", 0x8000, 0xC0B01772, 0xFF}, {"CGROM60.66", 0x2000, 0xD2434F29, 0xFF},
+    {"CGROM66.66", 0x2000, 0x3CE48C33, 0xFF},  {"KANJIROM.66", 0x8000, 0x20C8F3EB, 0xFF},
+    {"VOICEROM.66", 0x4000, 0x91D078C1, 0xFF}, {nullptr, 0x10000, 0, 0x00},
 };
 
 const std::array<PortInFunc, MEM62::kInCount> MEM62::indef = HandlerTable<PortInFunc>({
@@ -50,8 +44,7 @@ bool MEM62::Init(const std::string& rom_path, bool check_crc, bool use_soldier) 
 
     for (int i = 0; i < 4; i++) {
         RomB[static_cast<size_t>(RB_MAIN0 + i)].Set("MainRom" + std::to_string(i), BasicRom.data() + i * 0x2000, 1, 1);
-        RomB[static_cast<size_t>(RB_KANJI0 + i)].Set("KanjRom" + std::to_string(i), KanjiRom.data() + i * 0x2000, 1,
-                                                     1);
+        RomB[static_cast<size_t>(RB_KANJI0 + i)].Set("KanjRom" + std::to_string(i), KanjiRom.data() + i * 0x2000, 1, 1);
     }
     RomB[RB_CG1].Set("CGRom1", CGRom1.data(), 1, 1);
     RomB[RB_CG2].Set("CGRom2", CGRom2.data(), 1, 1);

@@ -12,11 +12,11 @@ public:
         kOutCGRomSelect,  // which character generator the CG bank shows
         kOutKanjiRom,     // kanji ROM on or off, left or right half
         kOutIgnored,
-        kOutRf0,          // read banks of 0000H-7FFFH
-        kOutRf1,          // read banks of 8000H-FFFFH
-        kOutRf2,          // write banks
-        kOutWaits,        // M1, ROM and RAM waits
-        kOutCGAccess,     // character generator page and wait
+        kOutRf0,       // read banks of 0000H-7FFFH
+        kOutRf1,       // read banks of 8000H-FFFFH
+        kOutRf2,       // write banks
+        kOutWaits,     // M1, ROM and RAM waits
+        kOutCGAccess,  // character generator page and wait
         kOutCount
     };
 
@@ -89,7 +89,6 @@ protected:
 private:
     // The two blocks an area's 4-bit read code selects.
     void AreaRead(int area, int code, MemBlock*& lo, MemBlock*& hi);
-
 
     static const std::array<PortInFunc, kInCount> indef;
     static const std::array<PortOutFunc, kOutCount> outdef;

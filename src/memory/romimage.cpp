@@ -8,9 +8,9 @@
 #include <new>
 #include <system_error>
 
+#include "base/error.h"
 #include "base/pathutil.h"
 #include "memory/memblock.h"
-#include "base/error.h"
 
 DWORD RomCrc32(const BYTE* data, size_t size) {
     uLong crc = crc32(0L, Z_NULL, 0);

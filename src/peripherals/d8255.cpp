@@ -74,9 +74,7 @@ void cD8255::WriteControl(BYTE data) {
         case 3:
         case 5:
         case 7: break;
-        default:
-            PortC = static_cast<BYTE>(set ? (PortC | (1 << bit)) : (PortC & ~(1 << bit)));
-            break;
+        default: PortC = static_cast<BYTE>(set ? (PortC | (1 << bit)) : (PortC & ~(1 << bit))); break;
         }
     } else {
         PortC = static_cast<BYTE>(set ? (PortC | (1 << bit)) : (PortC & ~(1 << bit)));

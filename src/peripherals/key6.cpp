@@ -250,9 +250,8 @@ int KEY6::GetIndicators() const {
 doko::Section KEY6::DokoSection() {
     using F = doko::Field<KEY6>;
     static constexpr F fields[] = {
-        F::Flag<&KEY6::ON_KANA>("ON_KANA"),      F::Flag<&KEY6::ON_KKANA>("ON_KKANA"),
-        F::Flag<&KEY6::ON_STOP>("ON_STOP"),      F::Flag<&KEY6::ON_CAPS>("ON_CAPS"),
-        F::Bytes<&KEY6::P6Matrix>("P6Matrix"), F::Bytes<&KEY6::P6Mtrx>("P6Mtrx"),
+        F::Flag<&KEY6::ON_KANA>("ON_KANA"), F::Flag<&KEY6::ON_KKANA>("ON_KKANA"),  F::Flag<&KEY6::ON_STOP>("ON_STOP"),
+        F::Flag<&KEY6::ON_CAPS>("ON_CAPS"), F::Bytes<&KEY6::P6Matrix>("P6Matrix"), F::Bytes<&KEY6::P6Mtrx>("P6Mtrx"),
     };
     doko::Section s(SECTION);
     s.Fields(*this, fields);

@@ -14,8 +14,8 @@
 #include <span>
 #include <vector>
 
-#include "core/device.h"
 #include "base/keycodes.h"
+#include "core/device.h"
 #include "peripherals/keynames.h"
 #include "persistence/doko.h"
 #include "persistence/dokosection.h"

@@ -4,6 +4,8 @@
 
 namespace {
 
+// One entry a line, in code order.
+// clang-format off
 const char* const kHostNames[kHostKeyCount] = {
     "K_UNKNOWN",
     "K_1",
@@ -455,14 +457,13 @@ const KeyMapEntry kDefaultMap[kDefaultKeyMapSize] = {
     {K_LMETA, K6_UNKNOWN},
     {K_MENU, K6_UNKNOWN},
 };
+// clang-format on
 
 }  // namespace
 
 const char* HostKeyName(int code) { return code >= 0 && code < kHostKeyCount ? kHostNames[code] : nullptr; }
 
-const char* HostKeyDisplayName(int code) {
-    return code >= 0 && code < kHostKeyCount ? kDisplayNames[code] : nullptr;
-}
+const char* HostKeyDisplayName(int code) { return code >= 0 && code < kHostKeyCount ? kDisplayNames[code] : nullptr; }
 
 const char* P6KeyName(int code) { return code >= 0 && code < kP6KeyCount ? kP6Names[code] : nullptr; }
 

@@ -1,8 +1,8 @@
 // The P6 keyboard: each P6 key's matrix position and the codes the scan chooses from.
 #pragma once
 
-#include "base/types.h"
 #include "base/keycodes.h"
+#include "base/types.h"
 
 // Columns of a key's code line.
 enum P6KeyColumn {
@@ -18,8 +18,8 @@ enum P6KeyColumn {
 };
 
 struct P6KeyLine {
-    BYTE pos;            // high nibble matrix row, low nibble bit; 0 = no position
-    BYTE code[KC_COUNT]; // 0 = no code
+    BYTE pos;             // high nibble matrix row, low nibble bit; 0 = no position
+    BYTE code[KC_COUNT];  // 0 = no code
 };
 
 // The line of a P6 key code (0..97); the all-zero line for codes out of range.

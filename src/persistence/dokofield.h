@@ -56,7 +56,7 @@ struct Field {
 
     // The member a path of pointers to members leads to, from an object of type T.
     template <auto... Path>
-    using MemberOf = std::remove_cvref_t<decltype((std::declval<T&>() .* ... .* Path))>;
+    using MemberOf = std::remove_cvref_t<decltype((std::declval<T&>().*....*Path))>;
 
     // Accessors of a numeric or bool member. A value wider than the member is stored
     // truncated to its width (the load's range decides whether that can happen).
@@ -67,12 +67,12 @@ struct Field {
                           (std::is_signed_v<M> || sizeof(M) < sizeof(long long)),
                       "a field maps to a bool or an integer member");
         Slot<T> s;
-        s.get = [](const T& t) { return static_cast<long long>((t .* ... .* Path)); };
+        s.get = [](const T& t) { return static_cast<long long>((t.*....*Path)); };
         s.set = [](T& t, long long v) {
             if constexpr (std::is_same_v<M, bool>)
-                (t .* ... .* Path) = v != 0;
+                (t.*....*Path) = v != 0;
             else
-                (t .* ... .* Path) = static_cast<M>(v);
+                (t.*....*Path) = static_cast<M>(v);
         };
         return s;
     }

@@ -16,7 +16,8 @@ bool SectionView::NoCase::operator()(const std::string& a, const std::string& b)
 SectionView::SectionView(const cIni& ini, const char* section) {
     const std::vector<cIni::Line>& lines = ini.Lines();
     size_t i = 0;
-    while (i < lines.size() && !(lines[i].kind == cIni::Kind::Section && StrCmpNoCase(lines[i].name.c_str(), section) == 0))
+    while (i < lines.size() &&
+           !(lines[i].kind == cIni::Kind::Section && StrCmpNoCase(lines[i].name.c_str(), section) == 0))
         i++;
     for (i++; i < lines.size() && lines[i].kind != cIni::Kind::Section; i++)
         if (lines[i].kind == cIni::Kind::Entry) entries_.emplace(lines[i].name, lines[i].value);

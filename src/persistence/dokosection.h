@@ -166,14 +166,12 @@ public:
 
     // Appends a field list; object is T or derived from it.
     template <class Object, class T>
-        requires std::derived_from<Object, T>
-    Section& Fields(Object& object, std::span<const Field<T>> fields) {
+    requires std::derived_from<Object, T> Section& Fields(Object& object, std::span<const Field<T>> fields) {
         parts_.push_back(std::make_unique<FieldPart<T>>(object, fields));
         return *this;
     }
     template <class Object, class T, std::size_t N>
-        requires std::derived_from<Object, T>
-    Section& Fields(Object& object, const Field<T> (&fields)[N]) {
+    requires std::derived_from<Object, T> Section& Fields(Object& object, const Field<T> (&fields)[N]) {
         return Fields(object, std::span<const Field<T>>(fields));
     }
     Section& Add(std::unique_ptr<Part> part);

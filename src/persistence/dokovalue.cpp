@@ -29,9 +29,7 @@ bool PutFlag(cIni* ini, const char* section, const char* key, bool value) {
     return PutEntry(ini, section, nullptr, key, "%s", value ? "Yes" : "No");
 }
 
-void GetFlag(const cIni* ini, const char* section, const char* key, bool& out) {
-    ini->GetBool(section, key, out, out);
-}
+void GetFlag(const cIni* ini, const char* section, const char* key, bool& out) { ini->GetBool(section, key, out, out); }
 
 std::string ToHex(const BYTE* data, size_t size) {
     static const char digits[] = "0123456789ABCDEF";

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <locale.h>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <locale.h>
 
 #include "base/pathutil.h"
 

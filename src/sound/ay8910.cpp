@@ -11,9 +11,22 @@ constexpr int kMinStep = 2;
 constexpr int kMaxStep = 1 << 18;
 
 enum : int {
-    AY_AFINE = 0, AY_ACOARSE, AY_BFINE, AY_BCOARSE, AY_CFINE, AY_CCOARSE,
-    AY_NOISEPER, AY_ENABLE, AY_AVOL, AY_BVOL, AY_CVOL,
-    AY_EFINE, AY_ECOARSE, AY_ESHAPE, AY_PORTA, AY_PORTB,
+    AY_AFINE = 0,
+    AY_ACOARSE,
+    AY_BFINE,
+    AY_BCOARSE,
+    AY_CFINE,
+    AY_CCOARSE,
+    AY_NOISEPER,
+    AY_ENABLE,
+    AY_AVOL,
+    AY_BVOL,
+    AY_CVOL,
+    AY_EFINE,
+    AY_ECOARSE,
+    AY_ESHAPE,
+    AY_PORTA,
+    AY_PORTB,
 };
 
 int ClampPeriod(int64_t p) { return static_cast<int>(std::clamp<int64_t>(p, 1, kMaxPeriod)); }
@@ -133,8 +146,10 @@ void cAY8910::WriteData(BYTE v) {
 
 BYTE cAY8910::ReadData() {
     const int r = RegisterLatch & 0x0F;
-    if (r == AY_PORTA) Regs[AY_PORTA] = PortAread();
-    else if (r == AY_PORTB) Regs[AY_PORTB] = PortBread();
+    if (r == AY_PORTA)
+        Regs[AY_PORTA] = PortAread();
+    else if (r == AY_PORTB)
+        Regs[AY_PORTB] = PortBread();
     return Regs[r];
 }
 
@@ -144,20 +159,12 @@ void cAY8910::WriteReg(int r, BYTE v) {
     Regs[r] = v;
     switch (r) {
     case AY_AFINE:
-    case AY_ACOARSE:
-        SetPeriod(PeriodA, CountA, TonePeriod(0));
-        break;
+    case AY_ACOARSE: SetPeriod(PeriodA, CountA, TonePeriod(0)); break;
     case AY_BFINE:
-    case AY_BCOARSE:
-        SetPeriod(PeriodB, CountB, TonePeriod(1));
-        break;
+    case AY_BCOARSE: SetPeriod(PeriodB, CountB, TonePeriod(1)); break;
     case AY_CFINE:
-    case AY_CCOARSE:
-        SetPeriod(PeriodC, CountC, TonePeriod(2));
-        break;
-    case AY_NOISEPER:
-        SetPeriod(PeriodN, CountN, NoisePeriod());
-        break;
+    case AY_CCOARSE: SetPeriod(PeriodC, CountC, TonePeriod(2)); break;
+    case AY_NOISEPER: SetPeriod(PeriodN, CountN, NoisePeriod()); break;
     case AY_ENABLE:
         if (LastEnable == -1 || ((LastEnable ^ v) & 0x40)) PortAwrite((v & 0x40) ? Regs[AY_PORTA] : 0xFF);
         if (LastEnable == -1 || ((LastEnable ^ v) & 0x80)) PortBwrite((v & 0x80) ? Regs[AY_PORTB] : 0xFF);
@@ -181,9 +188,7 @@ void cAY8910::WriteReg(int r, BYTE v) {
         break;
     }
     case AY_EFINE:
-    case AY_ECOARSE:
-        SetPeriod(PeriodE, CountE, EnvelopePeriod());
-        break;
+    case AY_ECOARSE: SetPeriod(PeriodE, CountE, EnvelopePeriod()); break;
     case AY_ESHAPE:
         Attack = (v & 0x04) ? 0x1F : 0x00;
         if ((v & 0x08) == 0) {
@@ -258,9 +263,9 @@ void RunTone(int& count, int period, BYTE& output, int* h, int n) {
 inline void Combine(int* out, const int* a, const int* b, const int* c, int n, int va, int vb, int vc) {
     const uint32_t ua = static_cast<uint32_t>(va), ub = static_cast<uint32_t>(vb), uc = static_cast<uint32_t>(vc);
     for (int i = 0; i < n; i++)
-        out[i] = static_cast<int>(((static_cast<uint32_t>(a[i]) * ua) >> 15) +
-                                  ((static_cast<uint32_t>(b[i]) * ub) >> 15) +
-                                  ((static_cast<uint32_t>(c[i]) * uc) >> 15));
+        out[i] =
+            static_cast<int>(((static_cast<uint32_t>(a[i]) * ua) >> 15) + ((static_cast<uint32_t>(b[i]) * ub) >> 15) +
+                             ((static_cast<uint32_t>(c[i]) * uc) >> 15));
 }
 
 }  // namespace
@@ -300,9 +305,12 @@ void cAY8910::GenerateChunk(int* out, int n) {
         if (tone_off || Regs[AY_AVOL + ch] == 0) {
             *count[ch] = HeldCounter(*count[ch], n);
             if (tone_off) *output[ch] = 1;
-            if (!gated) std::fill(h[ch], h[ch] + n, *output[ch] ? STEP : 0);
-            else if (!*output[ch]) std::fill(h[ch], h[ch] + n, 0);
-            else gated_high[ch] = true;
+            if (!gated)
+                std::fill(h[ch], h[ch] + n, *output[ch] ? STEP : 0);
+            else if (!*output[ch])
+                std::fill(h[ch], h[ch] + n, 0);
+            else
+                gated_high[ch] = true;
         } else if (gated) {
             gated_run[ch] = true;
         } else {
@@ -360,8 +368,10 @@ void cAY8910::GenerateChunk(int* out, int n) {
             int i = 0;
             while (i < n) {
                 const int quiet = std::min(n - i, QuietSamples(c));
-                if (o) std::copy(nh + i, nh + i + quiet, hc + i);
-                else std::fill(hc + i, hc + i + quiet, 0);
+                if (o)
+                    std::copy(nh + i, nh + i + quiet, hc + i);
+                else
+                    std::fill(hc + i, hc + i + quiet, 0);
                 c -= quiet * STEP;
                 i += quiet;
                 if (i == n) break;

@@ -12,7 +12,7 @@
 class cAY8910 {
 public:
     static constexpr int STEP = 0x8000;
-    static constexpr int VolumeLevel = 60;  // percent of full scale at the loudest level
+    static constexpr int VolumeLevel = 60;                       // percent of full scale at the loudest level
     static constexpr int MaxVolume = VolumeLevel * 32767 / 100;  // VolTable[31]
     static constexpr int MaxPeriod = 1 << 30;
 

@@ -68,9 +68,11 @@ doko::Section PSG6::DokoSection() {
     s.Fields(*this, fields);
     if (sche) s.Add(sche->EventRecords(this, {EID_STOPWATCH}));
     s.Check([](const doko::Section& v) {
-        static const char* const kPairs[5][2] = {
-            {"PeriodA", "CountA"}, {"PeriodB", "CountB"}, {"PeriodC", "CountC"},
-            {"PeriodN", "CountN"}, {"PeriodE", "CountE"}};
+        static const char* const kPairs[5][2] = {{"PeriodA", "CountA"},
+                                                 {"PeriodB", "CountB"},
+                                                 {"PeriodC", "CountC"},
+                                                 {"PeriodN", "CountN"},
+                                                 {"PeriodE", "CountE"}};
         for (const auto& [period, count] : kPairs)
             if (v.Value(count) > v.Value(period) + 2 * STEP) return false;
         const long long noise = v.Value("OutputN"), attack = v.Value("Attack");

@@ -83,7 +83,7 @@ constexpr int kMixChunk = 512;
 // 3 * kNarrow * 100 fits an int.
 constexpr int kNarrow = 7000000;
 static_assert(int64_t{SND6::MaxSources} * kNarrow * 100 <= INT32_MAX);
-}
+}  // namespace
 
 int SND6::Mix(int count, cRing* capture) {
     std::lock_guard<cCritical> lock(*sound_lock_);

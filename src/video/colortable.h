@@ -10,8 +10,8 @@ struct ColorRGB {
     bool operator==(const ColorRGB&) const = default;
 };
 
-constexpr int kColorTableSize = 81;     // colours 0..80
-constexpr int kFirstNamedColor = 16;    // 16..80 are the emulated screen's, stored in the INI
+constexpr int kColorTableSize = 81;   // colours 0..80
+constexpr int kFirstNamedColor = 16;  // 16..80 are the emulated screen's, stored in the INI
 constexpr int kLastNamedColor = 80;
 
 // Table colour n; black for n outside 0..80.

@@ -12,14 +12,11 @@ constexpr int kN66Left = 20, kN66Top = 15, kN66Lines = 200;
 }  // namespace
 
 const BYTE cMC6847core::Artifact[64][2] = {
-    {0, 0}, {0, 0}, {0, 7}, {0, 7}, {5, 4}, {5, 4}, {5, 4}, {5, 4},
-    {6, 7}, {6, 7}, {6, 2}, {6, 7}, {6, 4}, {6, 4}, {6, 3}, {6, 3},
-    {5, 0}, {5, 0}, {5, 7}, {5, 7}, {1, 4}, {1, 1}, {5, 4}, {5, 4},
-    {6, 7}, {6, 7}, {6, 7}, {6, 7}, {3, 4}, {3, 4}, {3, 3}, {3, 3},
-    {0, 0}, {0, 0}, {0, 7}, {0, 7}, {5, 4}, {5, 4}, {5, 4}, {5, 4},
-    {6, 7}, {6, 7}, {2, 2}, {2, 7}, {6, 4}, {6, 4}, {6, 3}, {6, 3},
-    {5, 0}, {5, 0}, {5, 7}, {5, 7}, {5, 4}, {5, 1}, {5, 4}, {5, 4},
-    {6, 7}, {6, 7}, {6, 7}, {6, 7}, {3, 4}, {3, 4}, {3, 3}, {3, 3},
+    {0, 0}, {0, 0}, {0, 7}, {0, 7}, {5, 4}, {5, 4}, {5, 4}, {5, 4}, {6, 7}, {6, 7}, {6, 2}, {6, 7}, {6, 4},
+    {6, 4}, {6, 3}, {6, 3}, {5, 0}, {5, 0}, {5, 7}, {5, 7}, {1, 4}, {1, 1}, {5, 4}, {5, 4}, {6, 7}, {6, 7},
+    {6, 7}, {6, 7}, {3, 4}, {3, 4}, {3, 3}, {3, 3}, {0, 0}, {0, 0}, {0, 7}, {0, 7}, {5, 4}, {5, 4}, {5, 4},
+    {5, 4}, {6, 7}, {6, 7}, {2, 2}, {2, 7}, {6, 4}, {6, 4}, {6, 3}, {6, 3}, {5, 0}, {5, 0}, {5, 7}, {5, 7},
+    {5, 4}, {5, 1}, {5, 4}, {5, 4}, {6, 7}, {6, 7}, {6, 7}, {6, 7}, {3, 4}, {3, 4}, {3, 3}, {3, 3},
 };
 
 namespace {
@@ -129,7 +126,8 @@ void cMC6847core::SetN60Colours(const N60Colours& c) {
     std::copy(std::begin(c.text), std::end(c.text), COL_AN);
     std::copy(std::begin(c.semigraphics), std::end(c.semigraphics), COL_SG);
     std::copy(std::begin(c.mono), std::end(c.mono), COL_MONO);
-    for (int css = 0; css < 2; ++css) std::copy(std::begin(c.four_colour[css]), std::end(c.four_colour[css]), COL_CG[css]);
+    for (int css = 0; css < 2; ++css)
+        std::copy(std::begin(c.four_colour[css]), std::end(c.four_colour[css]), COL_CG[css]);
     for (int r = 0; r < 8; ++r) {
         const int css = r & 1;
         const BYTE* const a = kArtifactColours[r];
@@ -411,9 +409,7 @@ BYTE* cMC6847_1::GraphicsByte(BYTE* p, BYTE cur, BYTE gm, int css) {
         Dots8(p + 8, kDoubled[cur & 0x0F], fg, bg);
         return p + 16;
     }
-    default:
-        Dots8(p, cur, COL_MONO[css * 2 + 1], COL_MONO[css * 2]);
-        return p + 8;
+    default: Dots8(p, cur, COL_MONO[css * 2 + 1], COL_MONO[css * 2]); return p + 8;
     }
 }
 
@@ -426,8 +422,7 @@ BYTE* cMC6847_1::DrawGraphicsRow(BYTE* p, BYTE a) {
     switch (gm) {
     case 1:
     case 2:
-    case 3:
-        return DrawFourColourRow(p, data, css);
+    case 3: return DrawFourColourRow(p, data, css);
     case 7:
         if (ArtifactMode() != 0) return DrawArtifactRow(p, data, css, 0xFF);
         return DrawMonoRow(p, data, css);
@@ -459,12 +454,8 @@ BYTE* cMC6847_1::DrawTextRow(BYTE* p) {
     for (int i = 0; i < 32; ++i, p += 8) {
         BYTE bits;
         switch (t.kind[i]) {
-        case TextRow::kFont0:
-            bits = Glyph0(cache, static_cast<WORD>(t.index[i] + rowcnt));
-            break;
-        case TextRow::kFont1:
-            bits = Glyph1(cache, static_cast<WORD>(t.index[i] + rowcnt));
-            break;
+        case TextRow::kFont0: bits = Glyph0(cache, static_cast<WORD>(t.index[i] + rowcnt)); break;
+        case TextRow::kFont1: bits = Glyph1(cache, static_cast<WORD>(t.index[i] + rowcnt)); break;
         default: {
             const int shift = t.kind[i] == TextRow::kSemi4 ? shift4 : shift6;
             const int cur = t.index[i];

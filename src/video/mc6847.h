@@ -210,7 +210,7 @@ private:
         enum Kind : BYTE { kFont0, kFont1, kSemi4, kSemi6 };
         bool valid = false;
         BYTE kind[32];
-        WORD index[32];  // character generator index of line 0, or the data byte
+        WORD index[32];          // character generator index of line 0, or the data byte
         uint64_t colors[32][2];  // for Dots8
     };
     void PlanColumn(int i, BYTE a, BYTE c);
@@ -261,7 +261,7 @@ private:
     // semigraphics both come from the first character generator here.
     struct TextRow {
         bool valid = false;
-        WORD index[32];  // character generator index of line 0
+        WORD index[32];          // character generator index of line 0
         uint64_t colors[32][2];  // for Dots8
     };
     void PlanColumn(int i, BYTE a, BYTE c);

@@ -46,8 +46,8 @@ bool LoadPng8(const std::string& path, Image8& out) {
     const png_uint_32 height = png_get_image_height(png, info);
     const int depth = png_get_bit_depth(png, info);
     const int color = png_get_color_type(png, info);
-    const bool usable = depth <= 8 && (color == PNG_COLOR_TYPE_GRAY || color == PNG_COLOR_TYPE_PALETTE) &&
-                        width > 0 && height > 0 && width <= 8192 && height <= 8192;
+    const bool usable = depth <= 8 && (color == PNG_COLOR_TYPE_GRAY || color == PNG_COLOR_TYPE_PALETTE) && width > 0 &&
+                        height > 0 && width <= 8192 && height <= 8192;
     if (!usable) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
@@ -139,7 +139,8 @@ bool SavePng(const std::string& path, const VSurface& surface, const VRect* rect
     int channels = 1;
     if (!PrepareRows(surface, rect, area, data, channels)) return false;
     std::vector<png_bytep> rows(static_cast<size_t>(area.h));
-    for (int y = 0; y < area.h; ++y) rows[static_cast<size_t>(y)] = data.data() + static_cast<size_t>(y) * area.w * channels;
+    for (int y = 0; y < area.h; ++y)
+        rows[static_cast<size_t>(y)] = data.data() + static_cast<size_t>(y) * area.w * channels;
     png_color colors[VSurface::PaletteSize] = {};
     if (const PaletteEntry* pal = surface.GetPalette())
         for (int i = 0; i < VSurface::PaletteSize; ++i) colors[i] = {pal[i].r, pal[i].g, pal[i].b};

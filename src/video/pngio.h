@@ -9,7 +9,7 @@
 struct Image8 {
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> pixels;  // width x height, row by row
+    std::vector<uint8_t> pixels;    // width x height, row by row
     std::vector<uint32_t> palette;  // 0x00RRGGBB entries, empty for gray images
 };
 

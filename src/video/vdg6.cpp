@@ -45,11 +45,8 @@ void VDG6::EventCallback(int id, int) {
             --VLcnt;
         }
         break;
-    case EID_DISPEND:
-        OnDisp = false;
-        break;
-    default:
-        break;
+    case EID_DISPEND: OnDisp = false; break;
+    default: break;
     }
 }
 
@@ -85,11 +82,8 @@ void VDG6::FetchRow(BYTE* attr, int attr_count, BYTE* data, int data_count) {
 std::span<const doko::Field<VDG6>> VDG6::HeadFields() {
     using F = doko::Field<VDG6>;
     static constexpr F fields[] = {
-        F::Flag<&VDG6::CrtDisp>("CrtDisp"),
-        F::Flag<&VDG6::N60Win>("N60Win"),
-        F::Hex4<&VDG6::VAddr>("VAddr"),
-        F::Hex4<&VDG6::HAddr>("HAddr"),
-        F::Dec<&VDG6::RowCntA>("RowCntA", 0, 11),
+        F::Flag<&VDG6::CrtDisp>("CrtDisp"), F::Flag<&VDG6::N60Win>("N60Win"),         F::Hex4<&VDG6::VAddr>("VAddr"),
+        F::Hex4<&VDG6::HAddr>("HAddr"),     F::Dec<&VDG6::RowCntA>("RowCntA", 0, 11),
     };
     return fields;
 }
@@ -122,7 +116,9 @@ const std::array<PortOutFunc, VDG60::kOutCount> VDG60::outdef =
 const PortDescriptor VDG60::descriptor = {{}, outdef};
 
 VDG60::VDG60(VM6* vm, DeviceID id, cSche* sche, const MEM6* mem) : VDG6(vm, id, sche, mem, 455, 296), Device(id) {
-    SetN60Colours({{17, 18, 19, 20, 16}, {21, 22, 23, 24, 25, 26, 27, 28, 16}, {{29, 30, 31, 32}, {33, 34, 35, 36}},
+    SetN60Colours({{17, 18, 19, 20, 16},
+                   {21, 22, 23, 24, 25, 26, 27, 28, 16},
+                   {{29, 30, 31, 32}, {33, 34, 35, 36}},
                    {37, 38, 39, 40}});
 }
 
@@ -150,7 +146,9 @@ const std::array<PortOutFunc, VDG62::kOutCount> VDG62::outdef = HandlerTable<Por
 const PortDescriptor VDG62::descriptor = {indef, outdef};
 
 VDG62::VDG62(VM6* vm, DeviceID id, cSche* sche, const MEM6* mem) : VDG6(vm, id, sche, mem, 456, 304), Device(id) {
-    SetN60Colours({{80, 73, 75, 73, 73}, {75, 76, 77, 74, 80, 79, 78, 66, 73}, {{75, 76, 77, 74}, {80, 79, 78, 66}},
+    SetN60Colours({{80, 73, 75, 73, 73},
+                   {75, 76, 77, 74, 80, 79, 78, 66, 73},
+                   {{75, 76, 77, 74}, {80, 79, 78, 66}},
                    {73, 75, 73, 80}});
 }
 

@@ -109,7 +109,6 @@ protected:
     RowLayout DisplayRows() const override { return N60Rows(Page() * 0x1000); }
 
 private:
-
     static const std::array<PortOutFunc, kOutCount> outdef;
     static const PortDescriptor descriptor;
 };
@@ -136,7 +135,6 @@ protected:
     RowLayout DisplayRows() const override;
 
 private:
-
     static const std::array<PortInFunc, kInCount> indef;
     static const std::array<PortOutFunc, kOutCount> outdef;
     static const PortDescriptor descriptor;

@@ -59,7 +59,8 @@ bool CopyRows(const BYTE* sp, int spitch, int sbpp, BYTE* dp, int dpitch, int db
               const PaletteEntry* colors, int count) {
     if (sbpp == dbpp) {
         const size_t bytes = static_cast<size_t>(w) * (sbpp / 8);
-        for (int y = 0; y < h; ++y) std::memcpy(dp + static_cast<size_t>(y) * dpitch, sp + static_cast<size_t>(y) * spitch, bytes);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(dp + static_cast<size_t>(y) * dpitch, sp + static_cast<size_t>(y) * spitch, bytes);
         return true;
     }
     if (sbpp != 8 || (dbpp != 16 && dbpp != 24)) return false;
@@ -176,8 +177,10 @@ void VSurface::Fill(DWORD color, const VRect* rect) {
     if (bytes == 1)
         std::memset(first, pattern[0], static_cast<size_t>(r.w));
     else
-        for (int x = 0; x < r.w; ++x) std::memcpy(first + static_cast<size_t>(x) * bytes, pattern, static_cast<size_t>(bytes));
-    for (int y = 1; y < r.h; ++y) std::memcpy(first + static_cast<size_t>(y) * pitch_, first, static_cast<size_t>(r.w) * bytes);
+        for (int x = 0; x < r.w; ++x)
+            std::memcpy(first + static_cast<size_t>(x) * bytes, pattern, static_cast<size_t>(bytes));
+    for (int y = 1; y < r.h; ++y)
+        std::memcpy(first + static_cast<size_t>(y) * pitch_, first, static_cast<size_t>(r.w) * bytes);
 }
 
 void VSurface::Blit(const VRect* src, VSurface* dst, int dx, int dy) const {
@@ -222,8 +225,10 @@ void BlitToScreenX2(VSurface* screen, const VSurface& src, int x, int y) {
         const BYTE* s = src.Row(sy + k) + static_cast<size_t>(sx) * bytes;
         BYTE* d = screen->Row(dy + 2 * k) + static_cast<size_t>(dx) * bytes;
         for (int i = 0; i < w; ++i) {
-            std::memcpy(d + static_cast<size_t>(2 * i) * bytes, s + static_cast<size_t>(i) * bytes, static_cast<size_t>(bytes));
-            std::memcpy(d + static_cast<size_t>(2 * i + 1) * bytes, s + static_cast<size_t>(i) * bytes, static_cast<size_t>(bytes));
+            std::memcpy(d + static_cast<size_t>(2 * i) * bytes, s + static_cast<size_t>(i) * bytes,
+                        static_cast<size_t>(bytes));
+            std::memcpy(d + static_cast<size_t>(2 * i + 1) * bytes, s + static_cast<size_t>(i) * bytes,
+                        static_cast<size_t>(bytes));
         }
         std::memcpy(d + screen->Pitch(), d, static_cast<size_t>(2 * w) * bytes);
     }

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/hostif.h"
 #include "base/types.h"
+#include "core/hostif.h"
 
 struct VRect {
     int x = 0, y = 0, w = 0, h = 0;

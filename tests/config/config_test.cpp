@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "base/pathutil.h"
 #include "base/error.h"
+#include "base/pathutil.h"
 #include "persistence/ini.h"
 #include "support/test_util.h"
 
@@ -20,7 +20,8 @@ const char* const kGolden = HARUNOKI_TEST_SOURCE_DIR "/golden/harunoki_default.i
 const char* const kFakeAppFolder = "/opt/hk/";
 
 std::string ReplaceAll(std::string s, const std::string& from, const std::string& to) {
-    for (size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size()) s.replace(pos, from.size(), to);
+    for (size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size())
+        s.replace(pos, from.size(), to);
     return s;
 }
 
@@ -78,7 +79,11 @@ TEST_F(Config, FirstStartWritesTheGoldenFile) {
 }
 
 TEST_F(Config, SecondStartReadsWithoutWriting) {
-    { CFG6 first; ASSERT_TRUE(first.Init()); first.SetSaveQuit(false); }
+    {
+        CFG6 first;
+        ASSERT_TRUE(first.Init());
+        first.SetSaveQuit(false);
+    }
     const std::string before = ReadFile(IniPath());
     CFG6 cfg;
     ASSERT_TRUE(cfg.Init());
@@ -157,8 +162,9 @@ TEST_F(Config, UncreatableFileGivesError13) {
 }
 
 TEST_F(Config, HandEditedValues) {
-    auto cfg = Open("[CONFIG]\nExtRam = on\nTurboTAPE = maybe\nCheckCRC = off\nOverClock = 0x20\nFDD = 010\n"
-                    "[DISPLAY]\nScanLineBr = 0x20\nScrBpp =\n");
+    auto cfg = Open(
+        "[CONFIG]\nExtRam = on\nTurboTAPE = maybe\nCheckCRC = off\nOverClock = 0x20\nFDD = 010\n"
+        "[DISPLAY]\nScanLineBr = 0x20\nScrBpp =\n");
     EXPECT_TRUE(cfg->GetUseExtRam());
     EXPECT_TRUE(cfg->GetTurboTAPE());  // unrecognised: the fallback Yes
     EXPECT_FALSE(cfg->GetCheckCRC());
@@ -261,11 +267,10 @@ TEST_F(Config, Colors) {
         int n;
         ColorRGB c;
     } cases[] = {
-        {0, {0, 0, 0}},       {8, {0xC0, 0xC0, 0xC0}},   {10, {0, 0xFF, 0}},  // fixed, whatever the file says
-        {16, {0x1E, 0x1E, 0x1E}},                                              // filled default
-        {17, {0xFF, 0x80, 0}}, {18, {0, 0, 0}},          {19, {0x23, 0x45, 0x67}},
-        {20, {0, 0xFF, 0}},   {80, {0xFF, 0xFF, 0xFF}},   {81, {0, 0, 0}},     {-1, {0, 0, 0}},
-        {1000, {0, 0, 0}},
+        {0, {0, 0, 0}},           {8, {0xC0, 0xC0, 0xC0}}, {10, {0, 0xFF, 0}},  // fixed, whatever the file says
+        {16, {0x1E, 0x1E, 0x1E}},                                               // filled default
+        {17, {0xFF, 0x80, 0}},    {18, {0, 0, 0}},         {19, {0x23, 0x45, 0x67}}, {20, {0, 0xFF, 0}},
+        {80, {0xFF, 0xFF, 0xFF}}, {81, {0, 0, 0}},         {-1, {0, 0, 0}},          {1000, {0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.n);
@@ -304,8 +309,7 @@ TEST_F(Config, KeyMap) {
     }
 
     std::unique_ptr<CFG6> none = std::make_unique<CFG6>();  // never initialised: no file read
-    for (const KeyMapEntry& e : none->GetKeyMap())
-        EXPECT_EQ(e.p6, 0);
+    for (const KeyMapEntry& e : none->GetKeyMap()) EXPECT_EQ(e.p6, 0);
 
     // The written rows carry the display names; the comment ';' of K_SEMICOLON survives.
     ASSERT_TRUE(cfg->Write());
@@ -369,7 +373,8 @@ TEST_F(Config, DokoGlobalSection) {
     cIni save;
     ASSERT_TRUE(save.Read(state));
     ASSERT_TRUE(cfg->DokoSave(save));
-    EXPECT_EQ(save.ToText(), "; === TANPOPO どこでもSAVEファイル ===\n\n[GLOBAL]\nVersion\t\t\t= 1.01\nP6Model\t\t\t= 64\n");
+    EXPECT_EQ(save.ToText(),
+              "; === TANPOPO どこでもSAVEファイル ===\n\n[GLOBAL]\nVersion\t\t\t= 1.01\nP6Model\t\t\t= 64\n");
 
     struct Case {
         std::string text;

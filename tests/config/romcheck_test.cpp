@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
+#include "base/error.h"
 #include "base/pathutil.h"
 #include "config/config.h"
-#include "base/error.h"
 #include "persistence/ini.h"
 #include "support/test_util.h"
 

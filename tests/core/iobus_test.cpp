@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/iobus.h"
 #include "base/error.h"
+#include "core/iobus.h"
 
 namespace {
 
@@ -22,7 +22,10 @@ std::string Entry(const char* name, const char* handler, int port, int data = -1
 class FakeDev : public P6DEVICE, public Device {
 public:
     FakeDev(const char* name, BYTE answer_a, BYTE answer_b)
-        : P6DEVICE(nullptr, MakeDeviceID("FAKE"), nullptr), Device(MakeDeviceID("FAKE")), name(name), a(answer_a),
+        : P6DEVICE(nullptr, MakeDeviceID("FAKE"), nullptr),
+          Device(MakeDeviceID("FAKE")),
+          name(name),
+          a(answer_a),
           b(answer_b) {}
     const PortDescriptor* GetDescriptor() const override { return &descriptor; }
 
@@ -160,7 +163,7 @@ TEST(IOBusSubBus, RowsOutsideTheBusOrTheHandlerTableFailWithoutAttaching) {
     const IOBus::Connector ok[] = {{0x00, IOBus::portin, 0}, {0x03, IOBus::portin, 1}, {0, 0, 0}};
     ASSERT_TRUE(sub.Connect(&pio, ok));
     EXPECT_EQ(sub.In(0x03), 0x22);
-    EXPECT_EQ(sub.In(0x0A), 0xFF);   // beyond the 10 ports
+    EXPECT_EQ(sub.In(0x0A), 0xFF);  // beyond the 10 ports
     EXPECT_EQ(sub.In(0xFF), 0xFF);
     EXPECT_EQ(sub.In(0x100), 0x11);  // low byte 0
     sub.Out(0x0A, 1);

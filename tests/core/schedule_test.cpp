@@ -60,7 +60,7 @@ TEST(ScheduleAdd, UnitsGivePeriodRemainingAndFrequency) {
         {64, cSche::EV_REPEAT | cSche::EV_US, 255, 255, 15625},  // 255.59 truncated
         {5, cSche::EV_REPEAT | cSche::EV_MS, 19968, 19968, 200},
         {1000, cSche::EV_US, 0, 3993, 1000},  // one-shot
-        {100, 0x06, 0, 39936, 100},  // unknown unit counts as Hz (flags 6: no repeat)
+        {100, 0x06, 0, 39936, 100},           // unknown unit counts as Hz (flags 6: no repeat)
         {0.1, cSche::EV_REPEAT | cSche::EV_STATE, 1, 0, PC60_CLOCK / 0.1},  // period at least 1
     };
     for (const Case& c : cases) {
@@ -131,7 +131,7 @@ TEST(ScheduleUpdate, ZeroClocksAlwaysProcesses) {
 TEST(ScheduleUpdate, EntriesAfterAFiredOneShotStillGetTheirClocks) {
     cSche s(PC60_CLOCK);
     EventDev dev;
-    ASSERT_TRUE(s.Add(&dev, 1, 10, cSche::EV_STATE));                     // slot 0, one-shot
+    ASSERT_TRUE(s.Add(&dev, 1, 10, cSche::EV_STATE));                      // slot 0, one-shot
     ASSERT_TRUE(s.Add(&dev, 2, 100, cSche::EV_REPEAT | cSche::EV_STATE));  // slot 1
     s.Update(10);
     EXPECT_EQ(dev.fired, (std::vector<Firing>{{1, 0}}));
@@ -310,7 +310,7 @@ TEST(ScheduleRecord, FormatAndParse) {
     } cases[] = {
         {"1 254 -3 15720.000000", true},
         {"  7\t254   0 15720 ", true},  // any non-zero first value is active
-        {"+1 254 -4064 15720", true},    // 16 periods overdue: still accepted
+        {"+1 254 -4064 15720", true},   // 16 periods overdue: still accepted
         {"0 0 -16777216 1", true},
         {"", false},
         {"1 254", false},
@@ -318,9 +318,9 @@ TEST(ScheduleRecord, FormatAndParse) {
         {"1 254 -3 15720 9", false},
         {"x 254 -3 15720", false},
         {"1 25x4 -3 15720", false},
-        {"1 -5 0 60", false},                // negative period
-        {"1 254 -4065 15720", false},        // would take more than 16 catch-up passes
-        {"1 0 -16777217 1", false},          // one-shot overdue beyond any instruction
+        {"1 -5 0 60", false},          // negative period
+        {"1 254 -4065 15720", false},  // would take more than 16 catch-up passes
+        {"1 0 -16777217 1", false},    // one-shot overdue beyond any instruction
         {"1 254 0 nan", false},
         {"1 254 0 inf", false},
         {"1 254 0 0", false},

@@ -151,11 +151,9 @@ TEST(Sch6Pacing, SpeedRatioOfTheLastFullSecond) {
         uint64_t clocks;
         int ratio;
     } const cases[] = {
-        {3993600, 3993600, 100},
-        {3993600, 1996800, 50},
-        {3993600, 4928102, 123},          // 123.4
-        {3993600, 4932096, 124},          // 123.5 rounds up
-        {40000000, 400000000ull, 1000},   // beyond 2^31 clocks in a second (summed)
+        {3993600, 3993600, 100},        {3993600, 1996800, 50}, {3993600, 4928102, 123},  // 123.4
+        {3993600, 4932096, 124},                                                          // 123.5 rounds up
+        {40000000, 400000000ull, 1000},  // beyond 2^31 clocks in a second (summed)
     };
     for (const Case& c : cases) {
         SCH6 sch(c.master);

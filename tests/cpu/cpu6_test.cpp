@@ -7,20 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "support/romset_fixture.h"
-#include "support/test_util.h"
+#include "base/pathutil.h"
+#include "config/config.h"
+#include "core/iobus.h"
+#include "core/schedule.h"
+#include "cpu/cpu6.h"
+#include "cpu/intr.h"
+#include "debugger/breakpoints.h"
 #include "emulation/el6.h"
 #include "emulation/headlesshost.h"
-#include "cpu/intr.h"
-#include "core/iobus.h"
-#include "base/pathutil.h"
-#include "core/schedule.h"
 #include "machine/vm6.h"
-#include "cpu/cpu6.h"
-#include "debugger/breakpoints.h"
 #include "memory/memory.h"
-#include "config/config.h"
 #include "persistence/ini.h"
+#include "support/romset_fixture.h"
+#include "support/test_util.h"
 
 namespace {
 
@@ -130,8 +130,8 @@ TEST_F(MachineTest, ReadBreakpointMatchesDataReadsAndOpcodeFetches) {
 TEST_F(MachineTest, MemoryAndPsgWaitsAreCharged) {
     // NOP; LD A,(0C000H); LD (0C000H),A  on the PC-6001: every access to ROM costs a wait
     Build(60, {0x00, 0x3A, 0x00, 0xC0, 0x32, 0x00, 0xC0});
-    EXPECT_EQ(Step(), 4 + 1);           // M1 wait
-    EXPECT_EQ(Step(), 13 + 1 + 2);      // M1 + the two operand bytes from ROM; RAM has none
+    EXPECT_EQ(Step(), 4 + 1);       // M1 wait
+    EXPECT_EQ(Step(), 13 + 1 + 2);  // M1 + the two operand bytes from ROM; RAM has none
     EXPECT_EQ(Step(), 13 + 1 + 2);
 }
 

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <memory>
 
-#include "support/test_util.h"
-#include "cpu/intr.h"
 #include "core/iobus.h"
 #include "core/schedule.h"
+#include "cpu/intr.h"
 #include "machine/portmap.h"
 #include "machine/vm60.h"
 #include "machine/vm62.h"
 #include "persistence/ini.h"
+#include "support/test_util.h"
 
 namespace {
 
@@ -157,8 +157,10 @@ std::vector<std::string> KeysOf(const cIni& ini, const std::string& section) {
     std::vector<std::string> keys;
     bool in = false;
     for (const cIni::Line& l : ini.Lines()) {
-        if (l.kind == cIni::Kind::Section) in = l.name == section;
-        else if (in && l.kind == cIni::Kind::Entry) keys.push_back(l.name);
+        if (l.kind == cIni::Kind::Section)
+            in = l.name == section;
+        else if (in && l.kind == cIni::Kind::Entry)
+            keys.push_back(l.name);
     }
     return keys;
 }
@@ -235,9 +237,8 @@ TEST(IntrDoko, MalformedValuesAreRejectedAndChangeNothing) {
         const char* key;
         const char* value;
     } cases[] = {
-        {"TimerCntUp", "256"}, {"TimerCntUp", "-1"}, {"TimerAddr", "0x1FF"}, {"TimerAddr", "x"},
-        {"IntrFlag", "zz"},    {"IntrFlag", "0x100000000"}, {"Int1Addr", "300"},
-        {"Event00000001", "1 2048 oops 0"},
+        {"TimerCntUp", "256"}, {"TimerCntUp", "-1"},        {"TimerAddr", "0x1FF"}, {"TimerAddr", "x"},
+        {"IntrFlag", "zz"},    {"IntrFlag", "0x100000000"}, {"Int1Addr", "300"},    {"Event00000001", "1 2048 oops 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.key << "=" << c.value);

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "memory/mem6.h"
-#include "support/test_machine.h"
 #include "persistence/ini.h"
+#include "support/test_machine.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 
 #include <z80ex/z80ex.h>
 
+#include "../../tools/z80cpm/cpm_machine.h"
 #include "cpu/z80.h"
 #include "z80ex_cpm.h"
-#include "../../tools/z80cpm/cpm_machine.h"
 
 namespace {
 
@@ -34,8 +34,7 @@ struct Bus {
     uint32_t seed = 0;
 };
 
-BYTE PortValue(WORD port, uint32_t seed)
-{
+BYTE PortValue(WORD port, uint32_t seed) {
     uint32_t h = (port + 0x9E3779B9u) * 0x85EBCA6Bu ^ seed;
     h ^= h >> 13;
     h *= 0xC2B2AE35u;
@@ -50,8 +49,7 @@ protected:
     BYTE Fetch(WORD addr, int*) override { return bus.mem[addr]; }
     BYTE ReadMemNW(WORD addr) override { return bus.mem[addr]; }
     BYTE ReadMem(WORD addr) override { return bus.mem[addr]; }
-    void WriteMem(WORD addr, BYTE v) override
-    {
+    void WriteMem(WORD addr, BYTE v) override {
         bus.mem[addr] = v;
         bus.writes.emplace_back(addr, v);
     }
@@ -61,19 +59,19 @@ protected:
 };
 
 Z80EX_BYTE RefRead(Z80EX_CONTEXT*, Z80EX_WORD addr, int, void* b) { return static_cast<Bus*>(b)->mem[addr]; }
-void RefWrite(Z80EX_CONTEXT*, Z80EX_WORD addr, Z80EX_BYTE v, void* b)
-{
+void RefWrite(Z80EX_CONTEXT*, Z80EX_WORD addr, Z80EX_BYTE v, void* b) {
     static_cast<Bus*>(b)->mem[addr] = v;
     static_cast<Bus*>(b)->writes.emplace_back(addr, v);
 }
 Z80EX_BYTE RefIn(Z80EX_CONTEXT*, Z80EX_WORD port, void* b) { return PortValue(port, static_cast<Bus*>(b)->seed); }
-void RefOut(Z80EX_CONTEXT*, Z80EX_WORD port, Z80EX_BYTE v, void* b) { static_cast<Bus*>(b)->outs.emplace_back(port, v); }
+void RefOut(Z80EX_CONTEXT*, Z80EX_WORD port, Z80EX_BYTE v, void* b) {
+    static_cast<Bus*>(b)->outs.emplace_back(port, v);
+}
 Z80EX_BYTE RefIntr(Z80EX_CONTEXT*, void*) { return 0xFF; }
 
 // Codes that DD and FD turn into index instructions; any other code after the
 // prefix makes our core report it and run the code on its own next step.
-bool IsIndexCode(BYTE op)
-{
+bool IsIndexCode(BYTE op) {
     static const std::vector<int> codes = {
         0x09, 0x19, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x2E, 0x34, 0x35, 0x36, 0x39,
         0x44, 0x45, 0x46, 0x4C, 0x4D, 0x4E, 0x54, 0x55, 0x56, 0x5C, 0x5D, 0x5E, 0x60, 0x61, 0x62, 0x63, 0x64, 0x65,
@@ -83,8 +81,7 @@ bool IsIndexCode(BYTE op)
     return std::find(codes.begin(), codes.end(), op) != codes.end();
 }
 
-bool IsUndefinedED(BYTE op)
-{
+bool IsUndefinedED(BYTE op) {
     return op < 0x40 || op > 0xBB || op == 0x77 || op == 0x7F || (op >= 0x80 && op <= 0x9F) ||
            (op >= 0xA4 && op <= 0xA7) || (op >= 0xAC && op <= 0xAF) || (op >= 0xB4 && op <= 0xB7);
 }
@@ -109,8 +106,7 @@ struct Expect {
     bool eiKeepsIFF2 = false;     // EI with IFF1 already 1 changes nothing
 };
 
-Expect ExpectFor(const Case& c)
-{
+Expect ExpectFor(const Case& c) {
     Expect e;
     const BYTE op = c.op;
     switch (c.group) {
@@ -141,16 +137,53 @@ Expect ExpectFor(const Case& c)
     case Group::FD:
         // The IXH/IXL/IYH/IYL forms cost 9 clocks here (8, or 11 with n, on the datasheet).
         switch (op) {
-        case 0x24: case 0x25: case 0x26: case 0x2C: case 0x2D: case 0x2E: case 0x44: case 0x45: case 0x4C:
-        case 0x4D: case 0x54: case 0x55: case 0x5C: case 0x5D: case 0x60: case 0x61: case 0x62: case 0x63:
-        case 0x64: case 0x65: case 0x67: case 0x68: case 0x69: case 0x6A: case 0x6B: case 0x6C: case 0x6D:
-        case 0x6F: case 0x7C: case 0x7D: case 0x84: case 0x85: case 0x8C: case 0x8D: case 0x94: case 0x95:
-        case 0x9C: case 0x9D: case 0xA4: case 0xA5: case 0xAC: case 0xAD: case 0xB4: case 0xB5: case 0xBC:
-        case 0xBD:
-            e.clocks = 9;
-            break;
-        default:
-            break;
+        case 0x24:
+        case 0x25:
+        case 0x26:
+        case 0x2C:
+        case 0x2D:
+        case 0x2E:
+        case 0x44:
+        case 0x45:
+        case 0x4C:
+        case 0x4D:
+        case 0x54:
+        case 0x55:
+        case 0x5C:
+        case 0x5D:
+        case 0x60:
+        case 0x61:
+        case 0x62:
+        case 0x63:
+        case 0x64:
+        case 0x65:
+        case 0x67:
+        case 0x68:
+        case 0x69:
+        case 0x6A:
+        case 0x6B:
+        case 0x6C:
+        case 0x6D:
+        case 0x6F:
+        case 0x7C:
+        case 0x7D:
+        case 0x84:
+        case 0x85:
+        case 0x8C:
+        case 0x8D:
+        case 0x94:
+        case 0x95:
+        case 0x9C:
+        case 0x9D:
+        case 0xA4:
+        case 0xA5:
+        case 0xAC:
+        case 0xAD:
+        case 0xB4:
+        case 0xB5:
+        case 0xBC:
+        case 0xBD: e.clocks = 9; break;
+        default: break;
         }
         break;
     case Group::DDCB:
@@ -178,15 +211,13 @@ protected:
     int cases = 0;
     std::vector<std::string> failures;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         ref = z80ex_create(RefRead, &refBus, RefWrite, &refBus, RefIn, &refBus, RefOut, &refBus, RefIntr, &refBus);
         NewMemory();
     }
     void TearDown() override { z80ex_destroy(ref); }
 
-    void NewMemory()
-    {
+    void NewMemory() {
         for (auto& b : base) b = static_cast<BYTE>(rng());
         ours.bus.mem = base;
         refBus.mem = base;
@@ -195,12 +226,20 @@ protected:
     WORD R16() { return static_cast<WORD>(rng()); }
     BYTE R8() { return static_cast<BYTE>(rng()); }
 
-    cZ80::Register RandomState()
-    {
+    cZ80::Register RandomState() {
         cZ80::Register r{};
-        r.AF = R16(); r.BC = R16(); r.DE = R16(); r.HL = R16();
-        r.IX = R16(); r.IY = R16(); r.PC = R16(); r.SP = R16();
-        r.AF1 = R16(); r.BC1 = R16(); r.DE1 = R16(); r.HL1 = R16();
+        r.AF = R16();
+        r.BC = R16();
+        r.DE = R16();
+        r.HL = R16();
+        r.IX = R16();
+        r.IY = R16();
+        r.PC = R16();
+        r.SP = R16();
+        r.AF1 = R16();
+        r.BC1 = R16();
+        r.DE1 = R16();
+        r.HL1 = R16();
         // Small counts now and then, so that block repeats and DJNZ end.
         if (rng() % 4 == 0) r.BC = static_cast<WORD>(rng() % 3);
         r.I = R8();
@@ -213,8 +252,7 @@ protected:
         return r;
     }
 
-    void SetRef(const cZ80::Register& r)
-    {
+    void SetRef(const cZ80::Register& r) {
         z80ex_reset(ref);
         z80ex_set_reg(ref, regAF, r.AF);
         z80ex_set_reg(ref, regBC, r.BC);
@@ -236,8 +274,7 @@ protected:
         z80ex_set_reg(ref, regIFF2, r.IFF2);
     }
 
-    void Fail(const Case& c, const std::vector<BYTE>& code, const std::string& what)
-    {
+    void Fail(const Case& c, const std::vector<BYTE>& code, const std::string& what) {
         if (failures.size() >= 40) return;
         std::ostringstream s;
         s << "code";
@@ -247,14 +284,13 @@ protected:
             s << buf;
         }
         char buf[160];
-        std::snprintf(buf, sizeof buf, " AF=%04X BC=%04X DE=%04X HL=%04X IX=%04X IY=%04X SP=%04X IFF=%d/%d: ",
-                      c.before.AF, c.before.BC, c.before.DE, c.before.HL, c.before.IX, c.before.IY, c.before.SP,
-                      c.before.IFF1, c.before.IFF2);
+        std::snprintf(buf, sizeof buf,
+                      " AF=%04X BC=%04X DE=%04X HL=%04X IX=%04X IY=%04X SP=%04X IFF=%d/%d: ", c.before.AF, c.before.BC,
+                      c.before.DE, c.before.HL, c.before.IX, c.before.IY, c.before.SP, c.before.IFF1, c.before.IFF2);
         failures.push_back(s.str() + buf + what);
     }
 
-    void Run(Group g, BYTE op)
-    {
+    void Run(Group g, BYTE op) {
         Case c{g, op, RandomState()};
         std::vector<BYTE> code;
         switch (g) {
@@ -300,12 +336,16 @@ protected:
             if (b0 == 0xED && IsUndefinedED(b1)) undefinedED++;
             // The exceptions follow the instruction that finally runs (DD DD 24 is DD 24).
             effective = c;
-            if (b0 == 0xCB) effective = {Group::CB, b1, c.before};
-            else if (b0 == 0xED) effective = {Group::ED, b1, c.before};
+            if (b0 == 0xCB)
+                effective = {Group::CB, b1, c.before};
+            else if (b0 == 0xED)
+                effective = {Group::ED, b1, c.before};
             else if (b0 == 0xDD || b0 == 0xFD) {
                 const BYTE b3 = ours.bus.mem[static_cast<WORD>(pc + 3)];
-                if (b1 == 0xCB) effective = {b0 == 0xDD ? Group::DDCB : Group::FDCB, b3, c.before};
-                else effective = {b0 == 0xDD ? Group::DD : Group::FD, b1, c.before};
+                if (b1 == 0xCB)
+                    effective = {b0 == 0xDD ? Group::DDCB : Group::FDCB, b3, c.before};
+                else
+                    effective = {b0 == 0xDD ? Group::DD : Group::FD, b1, c.before};
             } else
                 effective = {Group::Main, b0, c.before};
             ourClocks += ours.Exec();
@@ -325,8 +365,7 @@ protected:
     }
 
     void Compare(const Case& c, const std::vector<BYTE>& code, const Expect& e, int ourClocks, int refClocks,
-                 int fallbackSteps)
-    {
+                 int fallbackSteps) {
         cZ80::Register o;
         ours.GetRegister(&o);
         char buf[128];
@@ -405,13 +444,12 @@ protected:
     }
 };
 
-TEST_F(Z80DiffTest, EveryOpcodeMatchesReference)
-{
+TEST_F(Z80DiffTest, EveryOpcodeMatchesReference) {
     testing::internal::CaptureStdout();
     const struct {
         Group g;
         int states;
-    } groups[] = {{Group::Main, 400}, {Group::CB, 120}, {Group::ED, 250}, {Group::DD, 200},
+    } groups[] = {{Group::Main, 400}, {Group::CB, 120},   {Group::ED, 250},  {Group::DD, 200},
                   {Group::FD, 200},   {Group::DDCB, 120}, {Group::FDCB, 120}};
     for (const auto& gr : groups)
         for (int op = 0; op < 256; op++) {
@@ -432,10 +470,14 @@ TEST_F(Z80DiffTest, EveryOpcodeMatchesReference)
     std::istringstream in(out);
     for (std::string l; std::getline(in, l);) {
         std::smatch m;
-        if (!std::regex_match(l, m, line)) other++;
-        else if (m[1] == "DD") dd++;
-        else if (m[1] == "FD") fd++;
-        else ed++;
+        if (!std::regex_match(l, m, line))
+            other++;
+        else if (m[1] == "DD")
+            dd++;
+        else if (m[1] == "FD")
+            fd++;
+        else
+            ed++;
     }
     EXPECT_EQ(other, 0);
     EXPECT_EQ(dd, fallbacksDD);
@@ -445,8 +487,7 @@ TEST_F(Z80DiffTest, EveryOpcodeMatchesReference)
     EXPECT_GT(undefinedED, 0);
 }
 
-std::vector<BYTE> ReadFile(const std::string& path)
-{
+std::vector<BYTE> ReadFile(const std::string& path) {
     std::vector<BYTE> data;
     if (FILE* f = std::fopen(path.c_str(), "rb")) {
         BYTE buf[4096];
@@ -458,8 +499,7 @@ std::vector<BYTE> ReadFile(const std::string& path)
 }
 
 // Our CP/M programs print the same text and take the same T-states on both cores.
-TEST(Z80DiffCpm, ProgramsAgreeWithReference)
-{
+TEST(Z80DiffCpm, ProgramsAgreeWithReference) {
     for (const char* name : {"selftest.com", "bench.com"}) {
         SCOPED_TRACE(name);
         const auto image = ReadFile(std::string(HARUNOKI_TEST_BINARY_DIR) + "/cpm/" + name);

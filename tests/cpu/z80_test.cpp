@@ -16,61 +16,52 @@ class TestCpu : public cZ80 {
 public:
     std::array<BYTE, 0x10000> mem{};
     int m1Wait = 0, memWait = 0, ioWait = 0;
-    int vector = -1;   // pending interrupt vector
+    int vector = -1;  // pending interrupt vector
     bool busreq = false;
     int vectorQueries = 0;
     std::vector<std::pair<WORD, BYTE>> outs;
     std::vector<WORD> ins;
     BYTE portValue = 0x5A;
 
-    void Load(WORD addr, std::initializer_list<int> bytes)
-    {
+    void Load(WORD addr, std::initializer_list<int> bytes) {
         for (int b : bytes) mem[addr++] = static_cast<BYTE>(b);
     }
-    Register Regs() const
-    {
+    Register Regs() const {
         Register r;
         GetRegister(&r);
         return r;
     }
     template <class F>
-    void Edit(F f)
-    {
+    void Edit(F f) {
         Register r = Regs();
         f(r);
         SetRegister(r);
     }
 
 protected:
-    BYTE Fetch(WORD addr, int* m1) override
-    {
+    BYTE Fetch(WORD addr, int* m1) override {
         *m1 += m1Wait;
         return mem[addr];
     }
     BYTE ReadMemNW(WORD addr) override { return mem[addr]; }
-    BYTE ReadMem(WORD addr) override
-    {
+    BYTE ReadMem(WORD addr) override {
         AddWait(memWait);
         return mem[addr];
     }
-    void WriteMem(WORD addr, BYTE v) override
-    {
+    void WriteMem(WORD addr, BYTE v) override {
         mstate += memWait;
         mem[addr] = v;
     }
-    BYTE ReadIO(WORD port) override
-    {
+    BYTE ReadIO(WORD port) override {
         AddWait(ioWait);
         ins.push_back(port);
         return portValue;
     }
-    void WriteIO(WORD port, BYTE v) override
-    {
+    void WriteIO(WORD port, BYTE v) override {
         AddWait(ioWait);
         outs.emplace_back(port, v);
     }
-    int GetIntrVector() override
-    {
+    int GetIntrVector() override {
         vectorQueries++;
         return vector;
     }
@@ -80,8 +71,7 @@ protected:
 class Z80Test : public ::testing::Test {
 protected:
     TestCpu cpu;
-    void SetUp() override
-    {
+    void SetUp() override {
         cpu.Edit([](cZ80::Register& r) {
             r.PC = 0x1000;
             r.SP = 0xF000;
@@ -90,11 +80,9 @@ protected:
     int Step() { return cpu.Exec(); }
 };
 
-TEST_F(Z80Test, ResetValues)
-{
-    cpu.Edit([](cZ80::Register& r) {
-        r = cZ80::Register{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 1, 2, 0x80, 1, 1, 2, 1};
-    });
+TEST_F(Z80Test, ResetValues) {
+    cpu.Edit(
+        [](cZ80::Register& r) { r = cZ80::Register{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 1, 2, 0x80, 1, 1, 2, 1}; });
     cpu.SetMstate(5);
     cpu.Reset();
     const auto r = cpu.Regs();
@@ -112,8 +100,7 @@ struct ClockCase {
     BYTE f = 0x00;
 };
 
-TEST_F(Z80Test, ClocksPerInstruction)
-{
+TEST_F(Z80Test, ClocksPerInstruction) {
     const ClockCase cases[] = {
         {"NOP", {0x00}, 4},
         {"LD BC,nn", {0x01, 0, 0}, 10},
@@ -169,8 +156,7 @@ TEST_F(Z80Test, ClocksPerInstruction)
     }
 }
 
-TEST_F(Z80Test, WaitsAreAddedOncePerAccessAndCleared)
-{
+TEST_F(Z80Test, WaitsAreAddedOncePerAccessAndCleared) {
     cpu.m1Wait = 1;
     cpu.memWait = 2;
     cpu.ioWait = 3;
@@ -189,8 +175,7 @@ TEST_F(Z80Test, WaitsAreAddedOncePerAccessAndCleared)
     EXPECT_EQ(Step(), 2 * 1 + 4 * 2);
 }
 
-TEST_F(Z80Test, BusRequestTakesOneClockAndDoesNothing)
-{
+TEST_F(Z80Test, BusRequestTakesOneClockAndDoesNothing) {
     cpu.Load(0x1000, {0x3C});
     cpu.busreq = true;
     const auto before = cpu.Regs();
@@ -213,8 +198,7 @@ struct FlagCase {
     BYTE mem = 0;
 };
 
-TEST_F(Z80Test, FlagsAndBits3And5)
-{
+TEST_F(Z80Test, FlagsAndBits3And5) {
     const FlagCase cases[] = {
         // Flag-keeping instructions keep bits 3 and 5; all others clear them.
         {"SCF keeps 3/5", {0x37}, 0x00, kXY | kH | kN, 0x00, kXY | kC},
@@ -232,7 +216,12 @@ TEST_F(Z80Test, FlagsAndBits3And5)
         {"NEG 80", {0xED, 0x44}, 0x80, 0x00, 0x80, kS | kP | kN | kC},
         {"DAA takes 3/5 from result", {0x27}, 0x2A, 0x00, 0x30, kH | kP | 0x20},
         {"DAA after SUB", {0x27}, 0x0F, kN | kH, 0x09, kP | kN | 0x08},
-        {"BIT 7,A set: S, not Z; P/V and 3/5 kept", {0xCB, 0x7F}, 0x80, kP | kXY | kC | kN, 0x80, kS | kH | kP | kXY | kC},
+        {"BIT 7,A set: S, not Z; P/V and 3/5 kept",
+         {0xCB, 0x7F},
+         0x80,
+         kP | kXY | kC | kN,
+         0x80,
+         kS | kH | kP | kXY | kC},
         {"BIT 0,A never sets S", {0xCB, 0x47}, 0xFE, 0x00, 0xFE, kZ | kH},
         {"BIT 6,(HL) clear", {0xCB, 0x76}, 0x00, kS, 0x00, kZ | kH, 0x3000, 0xBF},
         {"SLL A shifts in 1", {0xCB, 0x37}, 0x80, 0x00, 0x01, kC},
@@ -259,8 +248,7 @@ TEST_F(Z80Test, FlagsAndBits3And5)
     }
 }
 
-TEST_F(Z80Test, DdcbCopiesResultToRegisterAndBitTestsMemory)
-{
+TEST_F(Z80Test, DdcbCopiesResultToRegisterAndBitTestsMemory) {
     cpu.Edit([](cZ80::Register& r) {
         r.IX = 0x3000;
         r.BC = 0;
@@ -283,8 +271,7 @@ TEST_F(Z80Test, DdcbCopiesResultToRegisterAndBitTestsMemory)
     EXPECT_EQ(cpu.Regs().AF & kZ, 0);
 }
 
-TEST_F(Z80Test, RefreshRegister)
-{
+TEST_F(Z80Test, RefreshRegister) {
     // LD A,85h; LD R,A; LD A,R: bit 7 from R_saved, low bits from the counter.
     cpu.Load(0x1000, {0x3E, 0x85, 0xED, 0x4F, 0xED, 0x5F});
     Step();
@@ -309,7 +296,10 @@ TEST_F(Z80Test, RefreshRegister)
     struct {
         std::vector<int> code;
         int steps, r;
-    } cases[] = {{{0xCB, 0x00}, 1, 2}, {{0xDD, 0xCB, 0, 0x06}, 1, 2}, {{0xED, 0xA0}, 1, 2}, {{0xDD, 0x00}, 2, 2},
+    } cases[] = {{{0xCB, 0x00}, 1, 2},
+                 {{0xDD, 0xCB, 0, 0x06}, 1, 2},
+                 {{0xED, 0xA0}, 1, 2},
+                 {{0xDD, 0x00}, 2, 2},
                  {{0xDD, 0xDD, 0x21, 0, 0}, 2, 3}};
     testing::internal::CaptureStdout();
     for (const auto& c : cases) {
@@ -324,8 +314,7 @@ TEST_F(Z80Test, RefreshRegister)
     testing::internal::GetCapturedStdout();
 }
 
-TEST_F(Z80Test, HaltRepeatsUntilInterrupt)
-{
+TEST_F(Z80Test, HaltRepeatsUntilInterrupt) {
     cpu.m1Wait = 1;
     cpu.Load(0x1000, {0x76});
     for (int i = 0; i < 3; i++) {
@@ -336,8 +325,7 @@ TEST_F(Z80Test, HaltRepeatsUntilInterrupt)
     EXPECT_EQ(cpu.Regs().R, 3);
 }
 
-TEST_F(Z80Test, EiHaltAcceptsAfterHaltWithSixClocks)
-{
+TEST_F(Z80Test, EiHaltAcceptsAfterHaltWithSixClocks) {
     // EI; HALT with an interrupt pending, IM 1.
     cpu.Load(0x1000, {0xFB, 0x76});
     cpu.Edit([](cZ80::Register& r) { r.IM = 1; });
@@ -352,11 +340,10 @@ TEST_F(Z80Test, EiHaltAcceptsAfterHaltWithSixClocks)
     EXPECT_EQ(r.IFF2, 1);
     EXPECT_EQ(r.SP, 0xEFFE);
     EXPECT_EQ(cpu.mem[0xEFFE] | cpu.mem[0xEFFF] << 8, 0x1002);  // after the HALT
-    EXPECT_EQ(r.R, 3);  // EI, HALT, acceptance
+    EXPECT_EQ(r.R, 3);                                          // EI, HALT, acceptance
 }
 
-TEST_F(Z80Test, InterruptModes)
-{
+TEST_F(Z80Test, InterruptModes) {
     struct {
         const char* name;
         BYTE im;
@@ -402,8 +389,7 @@ TEST_F(Z80Test, InterruptModes)
     EXPECT_EQ(cpu.GetPC(), 0x1234);
 }
 
-TEST_F(Z80Test, InterruptCheckSkippedAfterEiAndDi)
-{
+TEST_F(Z80Test, InterruptCheckSkippedAfterEiAndDi) {
     cpu.vector = 0x00;
     cpu.Edit([](cZ80::Register& r) { r.IM = 1; });
     // EI; NOP: the NOP runs before the acceptance.
@@ -432,8 +418,7 @@ TEST_F(Z80Test, InterruptCheckSkippedAfterEiAndDi)
     EXPECT_EQ(cpu.GetPC(), 0x1004);
 }
 
-TEST_F(Z80Test, LdAIInsideInterruptRoutineAndRetnKeepIff)
-{
+TEST_F(Z80Test, LdAIInsideInterruptRoutineAndRetnKeepIff) {
     cpu.Edit([](cZ80::Register& r) {
         r.IM = 1;
         r.IFF1 = r.IFF2 = 1;
@@ -447,14 +432,13 @@ TEST_F(Z80Test, LdAIInsideInterruptRoutineAndRetnKeepIff)
     Step();
     EXPECT_EQ(cpu.Regs().AF >> 8, 0x42);
     EXPECT_EQ(cpu.Regs().AF & kP, 0);  // IFF1 is 0 although IFF2 is 1
-    EXPECT_EQ(Step(), 14);            // RETN
+    EXPECT_EQ(Step(), 14);             // RETN
     EXPECT_EQ(cpu.GetPC(), 0x1001);
     EXPECT_EQ(cpu.Regs().IFF1, 0);
     EXPECT_EQ(cpu.Regs().IFF2, 1);
 }
 
-TEST_F(Z80Test, LdirIsOneElementPerStepWithInterruptsBetween)
-{
+TEST_F(Z80Test, LdirIsOneElementPerStepWithInterruptsBetween) {
     cpu.Edit([](cZ80::Register& r) {
         r.HL = 0x3000;
         r.DE = 0x4000;
@@ -481,8 +465,7 @@ TEST_F(Z80Test, LdirIsOneElementPerStepWithInterruptsBetween)
     EXPECT_EQ(cpu.mem[0x4000] << 16 | cpu.mem[0x4001] << 8 | cpu.mem[0x4002], 0x010203);
 }
 
-TEST_F(Z80Test, CpirStopsOnMatch)
-{
+TEST_F(Z80Test, CpirStopsOnMatch) {
     cpu.Edit([](cZ80::Register& r) {
         r.HL = 0x3000;
         r.BC = 5;
@@ -499,8 +482,7 @@ TEST_F(Z80Test, CpirStopsOnMatch)
     EXPECT_EQ(r.AF & 0xFF, kZ | kP | kN | kC);
 }
 
-TEST_F(Z80Test, PortAddressesAndBlockIoOrder)
-{
+TEST_F(Z80Test, PortAddressesAndBlockIoOrder) {
     cpu.Edit([](cZ80::Register& r) {
         r.AF = 0x1200;
         r.BC = 0x0234;
@@ -533,8 +515,7 @@ TEST_F(Z80Test, PortAddressesAndBlockIoOrder)
     EXPECT_EQ(cpu.Regs().AF & 0xFF, kZ | kN | kC);
 }
 
-TEST_F(Z80Test, IndexPrefixFallBack)
-{
+TEST_F(Z80Test, IndexPrefixFallBack) {
     cpu.vector = 0xFF;
     cpu.Edit([](cZ80::Register& r) {
         r.IFF1 = 1;
@@ -548,7 +529,7 @@ TEST_F(Z80Test, IndexPrefixFallBack)
     EXPECT_EQ(cpu.GetPC(), 0x1001);
     EXPECT_EQ(cpu.Regs().R, 1);
     EXPECT_EQ(cpu.vectorQueries, 0);  // no interrupt check after the prefix
-    EXPECT_EQ(Step(), 4 + 13);       // LD B,B on its own, then the interrupt
+    EXPECT_EQ(Step(), 4 + 13);        // LD B,B on its own, then the interrupt
     EXPECT_EQ(cpu.Regs().BC, 0x1234);
 
     // FD 76: the table's 19 plus 4, then the HALT by itself.
@@ -564,8 +545,7 @@ TEST_F(Z80Test, IndexPrefixFallBack)
     EXPECT_EQ(cpu.GetPC(), 0x2001);
 }
 
-TEST_F(Z80Test, UndefinedEdCodes)
-{
+TEST_F(Z80Test, UndefinedEdCodes) {
     cpu.m1Wait = 1;
     cpu.memWait = 5;  // the message reads without wait
     cpu.vector = 0xFF;
@@ -593,16 +573,15 @@ TEST_F(Z80Test, UndefinedEdCodes)
     }
 }
 
-TEST_F(Z80Test, RegisterSnapshotRoundTrip)
-{
-    const cZ80::Register in{0x1122, 0x3344, 0x5566, 0x7788, 0x99AA, 0xBBCC, 0xDDEE, 0xFF01,
-                            0x0203, 0x0405, 0x0607, 0x0809, 0x0A, 0x0B, 0x80, 1, 0, 2, 1};
+TEST_F(Z80Test, RegisterSnapshotRoundTrip) {
+    const cZ80::Register in{0x1122, 0x3344, 0x5566, 0x7788, 0x99AA, 0xBBCC, 0xDDEE, 0xFF01, 0x0203, 0x0405,
+                            0x0607, 0x0809, 0x0A,   0x0B,   0x80,   1,      0,      2,      1};
     cpu.SetRegister(in);
     cZ80::Register out;
     cpu.GetRegister(&out);
     auto fields = [](const cZ80::Register& r) {
-        return std::vector<int>{r.AF, r.BC, r.DE, r.HL, r.IX, r.IY, r.PC, r.SP, r.AF1, r.BC1,
-                                r.DE1, r.HL1, r.I, r.R, r.R_saved, r.IFF1, r.IFF2, r.IM, r.Halt};
+        return std::vector<int>{r.AF,  r.BC,  r.DE, r.HL, r.IX,      r.IY,   r.PC,   r.SP, r.AF1, r.BC1,
+                                r.DE1, r.HL1, r.I,  r.R,  r.R_saved, r.IFF1, r.IFF2, r.IM, r.Halt};
     };
     EXPECT_EQ(fields(out), fields(in));
     EXPECT_EQ(cpu.GetPC(), 0xDDEE);

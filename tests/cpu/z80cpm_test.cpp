@@ -14,8 +14,7 @@ struct Outcome {
     std::string out;  // stdout and stderr
 };
 
-Outcome RunTool(const std::string& args)
-{
+Outcome RunTool(const std::string& args) {
     const std::string cmd = std::string(Z80CPM_EXE) + " " + args + " 2>&1";
     Outcome r{-1, {}};
     FILE* p = popen(cmd.c_str(), "r");
@@ -31,24 +30,21 @@ Outcome RunTool(const std::string& args)
 const std::string kCpmDir = std::string(HARUNOKI_TEST_BINARY_DIR) + "/cpm/";
 const std::regex kReport("\nz80cpm: [0-9]+ T-states in [0-9]+\\.[0-9]{2} s = [0-9]+\\.[0-9]{2} MHz\n$");
 
-TEST(Z80Cpm, SelfTestPassesAndReportsLast)
-{
+TEST(Z80Cpm, SelfTestPassesAndReportsLast) {
     const Outcome r = RunTool(kCpmDir + "selftest.com");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("CRC 275D\r\nPASS\r\n"), std::string::npos) << r.out;
     EXPECT_TRUE(std::regex_search(r.out, kReport)) << r.out;
 }
 
-TEST(Z80Cpm, BenchWorkloadPasses)
-{
+TEST(Z80Cpm, BenchWorkloadPasses) {
     const Outcome r = RunTool(kCpmDir + "bench.com");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("PASS"), std::string::npos) << r.out;
     EXPECT_TRUE(std::regex_search(r.out, kReport)) << r.out;
 }
 
-TEST(Z80Cpm, TinyProgramsEndOnWarmBootOrReturn)
-{
+TEST(Z80Cpm, TinyProgramsEndOnWarmBootOrReturn) {
     // LD DE,msg; LD C,9; CALL 5; RET (returns to the 0000 on the stack); msg "hi$"
     const unsigned char prog[] = {0x11, 0x09, 0x01, 0x0E, 0x09, 0xCD, 0x05, 0x00, 0xC9, 'h', 'i', '$'};
     const std::string path = std::string(HARUNOKI_TEST_BINARY_DIR) + "/tiny.com";
@@ -62,8 +58,7 @@ TEST(Z80Cpm, TinyProgramsEndOnWarmBootOrReturn)
     EXPECT_TRUE(std::regex_match(r.out, std::regex("hi\nz80cpm: 64 T-states in .*\n"))) << r.out;
 }
 
-TEST(Z80Cpm, MissingOrOversizedFileFails)
-{
+TEST(Z80Cpm, MissingOrOversizedFileFails) {
     Outcome r = RunTool(std::string(HARUNOKI_TEST_BINARY_DIR) + "/no-such-file.com");
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.out.find("cannot open"), std::string::npos) << r.out;

@@ -13,8 +13,7 @@ public:
     std::array<uint8_t, 0x10000> mem{};
     std::string output;
 
-    Z80exCpm()
-    {
+    Z80exCpm() {
         cpu_ = z80ex_create(&MemRead, this, &MemWrite, this, &PortRead, this, &PortWrite, this, &IntRead, this);
     }
     ~Z80exCpm() { z80ex_destroy(cpu_); }
@@ -22,8 +21,7 @@ public:
     Z80exCpm& operator=(const Z80exCpm&) = delete;
 
     // Same layout as CpmMachine::Setup: JP FE00 at 0005, RET at FE00, 0000 on the stack.
-    void Load(const uint8_t* data, size_t size)
-    {
+    void Load(const uint8_t* data, size_t size) {
         z80ex_reset(cpu_);
         mem.fill(0);
         mem[0x0000] = 0x76;
@@ -37,8 +35,7 @@ public:
         output.clear();
     }
 
-    uint64_t Run(uint64_t maxTstates = 0)
-    {
+    uint64_t Run(uint64_t maxTstates = 0) {
         uint64_t t = 0;
         for (;;) {
             const uint16_t pc = z80ex_get_reg(cpu_, regPC);
@@ -49,7 +46,8 @@ public:
                 if ((bc & 0xFF) == 0) break;
                 if ((bc & 0xFF) == 2) output.push_back(static_cast<char>(de & 0xFF));
                 if ((bc & 0xFF) == 9)
-                    for (int i = 0; i < 0x10000 && mem[de] != '$'; i++, de++) output.push_back(static_cast<char>(mem[de]));
+                    for (int i = 0; i < 0x10000 && mem[de] != '$'; i++, de++)
+                        output.push_back(static_cast<char>(mem[de]));
             }
             do {
                 t += static_cast<uint64_t>(z80ex_step(cpu_));
@@ -62,12 +60,10 @@ public:
 private:
     Z80EX_CONTEXT* cpu_;
 
-    static Z80EX_BYTE MemRead(Z80EX_CONTEXT*, Z80EX_WORD addr, int, void* self)
-    {
+    static Z80EX_BYTE MemRead(Z80EX_CONTEXT*, Z80EX_WORD addr, int, void* self) {
         return static_cast<Z80exCpm*>(self)->mem[addr];
     }
-    static void MemWrite(Z80EX_CONTEXT*, Z80EX_WORD addr, Z80EX_BYTE v, void* self)
-    {
+    static void MemWrite(Z80EX_CONTEXT*, Z80EX_WORD addr, Z80EX_BYTE v, void* self) {
         static_cast<Z80exCpm*>(self)->mem[addr] = v;
     }
     static Z80EX_BYTE PortRead(Z80EX_CONTEXT*, Z80EX_WORD, void*) { return 0xFF; }

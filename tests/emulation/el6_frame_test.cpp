@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "support/romset_fixture.h"
-#include "support/test_util.h"
 #include "base/pathutil.h"
 #include "config/config.h"
 #include "cpu/cpu6.h"
@@ -18,6 +16,8 @@
 #include "machine/vm6.h"
 #include "memory/mem6.h"
 #include "sound/snd6.h"
+#include "support/romset_fixture.h"
+#include "support/test_util.h"
 
 namespace {
 
@@ -161,7 +161,7 @@ TEST_F(EL6FrameTest, BreakpointFramesStopAtTheHitAndEndLikeTheRunLoops) {
             if (c.stop_pcs.empty()) {
                 EXPECT_EQ(hits, 0);
             } else {
-                EXPECT_GT(hits, kFrames);         // several stops within a frame
+                EXPECT_GT(hits, kFrames);            // several stops within a frame
                 EXPECT_GE(cut_frames, kFrames - 1);  // the first frame may start with the set-up
             }
             ExpectSameOutcome(plain, checked);

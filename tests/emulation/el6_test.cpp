@@ -5,20 +5,20 @@
 #include <chrono>
 #include <thread>
 
-#include "support/test_util.h"
-#include "support/romset_fixture.h"
-#include "emulation/el6.h"
-#include "emulation/headlesshost.h"
+#include "base/error.h"
+#include "base/keycodes.h"
 #include "base/pathutil.h"
-#include "core/schedule.h"
+#include "config/config.h"
 #include "core/sch6.h"
-#include "machine/vm6.h"
+#include "core/schedule.h"
 #include "cpu/cpu6.h"
 #include "debugger/breakpoints.h"
+#include "emulation/el6.h"
+#include "emulation/headlesshost.h"
+#include "machine/vm6.h"
 #include "peripherals/key6.h"
-#include "base/keycodes.h"
-#include "config/config.h"
-#include "base/error.h"
+#include "support/romset_fixture.h"
+#include "support/test_util.h"
 
 namespace {
 
@@ -94,8 +94,10 @@ TEST_F(EL6Test, PaletteHalvesAreTheColoursAndTheirScanLineShades) {
         int index;
         int r, g, b;
     } cases[] = {
-        {16, 200, 101, 51}, {128 + 16, 150, 75, 38},  // truncated: 101 * 75 / 100 = 75.75
-        {90, 0, 0, 0},      {128 + 90, 0, 0, 0},      // numbers above 80 are black
+        {16, 200, 101, 51},
+        {128 + 16, 150, 75, 38},  // truncated: 101 * 75 / 100 = 75.75
+        {90, 0, 0, 0},
+        {128 + 90, 0, 0, 0},  // numbers above 80 are black
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
@@ -167,8 +169,8 @@ TEST_F(EL6Test, AltF11RestartsAndF11ResetsWhileRunning) {
     EL6 el(&host);
     ASSERT_TRUE(el.Init(&cfg));
     ASSERT_TRUE(el.Start());
-    host.InjectEvent(Key(EventKeyDown, K_F11));                 // reset, between frames
-    host.InjectEvent(Key(EventKeyDown, K_F11, KeyModLAlt));     // restart
+    host.InjectEvent(Key(EventKeyDown, K_F11));              // reset, between frames
+    host.InjectEvent(Key(EventKeyDown, K_F11, KeyModLAlt));  // restart
     EXPECT_EQ(el.RunEventLoop(), 1);
     el.Stop();
 }
@@ -208,8 +210,7 @@ TEST_F(EL6Test, BreakpointStopsTheMachineAndEntersMonitorMode) {
     el.Machine()->bp->SetAddress(0, 0x0010);
     ASSERT_TRUE(el.Start());
     std::thread watcher([&] {
-        for (int i = 0; i < 500 && !cfg.IsMonitorMode(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        for (int i = 0; i < 500 && !cfg.IsMonitorMode(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         host.PushEvent(EventQuit);
     });
     EXPECT_EQ(el.RunEventLoop(), 0);

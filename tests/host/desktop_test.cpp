@@ -101,14 +101,14 @@ TEST(Resources, FontImagesHaveTheirLayout) {
     ASSERT_EQ(z.size(), QSize(1152, 1152));
     EXPECT_EQ(h.format(), QImage::Format_Grayscale8);
     EXPECT_EQ(z.format(), QImage::Format_Indexed8);
-    EXPECT_TRUE(HasInk(h, 0x41 * 6, 0, 6, 12));          // 'A'
-    EXPECT_TRUE(HasInk(h, (0xB1 & 0x7F) * 6, 12, 6, 12));  // half-width katakana A
-    EXPECT_FALSE(HasInk(h, 0x20 * 6, 0, 6, 12));          // space
-    EXPECT_FALSE(HasInk(h, 128 * 6, 0, 1152 - 128 * 6, 24));  // unused columns
-    EXPECT_TRUE(HasInk(z, (0x21 - 0x20) * 12, (0x30 - 0x20) * 12, 12, 12));  // JIS 3021
-    EXPECT_TRUE(HasInk(z, (0x22 - 0x20) * 12, (0x24 - 0x20) * 12, 12, 12));  // JIS 2422 (hiragana a)
+    EXPECT_TRUE(HasInk(h, 0x41 * 6, 0, 6, 12));                               // 'A'
+    EXPECT_TRUE(HasInk(h, (0xB1 & 0x7F) * 6, 12, 6, 12));                     // half-width katakana A
+    EXPECT_FALSE(HasInk(h, 0x20 * 6, 0, 6, 12));                              // space
+    EXPECT_FALSE(HasInk(h, 128 * 6, 0, 1152 - 128 * 6, 24));                  // unused columns
+    EXPECT_TRUE(HasInk(z, (0x21 - 0x20) * 12, (0x30 - 0x20) * 12, 12, 12));   // JIS 3021
+    EXPECT_TRUE(HasInk(z, (0x22 - 0x20) * 12, (0x24 - 0x20) * 12, 12, 12));   // JIS 2422 (hiragana a)
     EXPECT_FALSE(HasInk(z, (0x21 - 0x20) * 12, (0x21 - 0x20) * 12, 12, 12));  // full-width space
-    EXPECT_FALSE(HasInk(z, 0, 0, 1152, 12));  // row 20H
+    EXPECT_FALSE(HasInk(z, 0, 0, 1152, 12));                                  // row 20H
 
     EXPECT_FALSE(CreateFontFiles((dir / "no/such/folder.png").string().c_str(), nullptr));
     EXPECT_TRUE(CreateFontFiles(nullptr, nullptr));

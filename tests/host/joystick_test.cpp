@@ -50,12 +50,12 @@ TEST_F(VirtualJoystickTest, JoystickGivesTheP6Byte) {
         BYTE expected;  // active low: 0 up, 1 down, 2 left, 3 right, 4-7 buttons 1-4
     } cases[] = {
         {0, 0, {}, 0xFF},
-        {-32768, 0, {}, 0xFB},       // left
-        {32767, 0, {}, 0xF7},        // right
-        {0, -32768, {}, 0xFE},       // up
-        {0, 32767, {0}, 0xED},       // down, button 1
+        {-32768, 0, {}, 0xFB},           // left
+        {32767, 0, {}, 0xF7},            // right
+        {0, -32768, {}, 0xFE},           // up
+        {0, 32767, {0}, 0xED},           // down, button 1
         {-32768, -32768, {1, 3}, 0x5A},  // up-left, buttons 2 and 4
-        {8000, -8000, {}, 0xFF},     // inside the dead zone
+        {8000, -8000, {}, 0xFF},         // inside the dead zone
     };
     for (const Case& c : cases) {
         Set(c.x, c.y, c.buttons, 4);

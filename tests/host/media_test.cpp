@@ -53,9 +53,8 @@ TEST(Wav, AcceptsOnlySixteenBitMonoFromHalfCdRate) {
         int rate, channels, bits;
         bool ok;
     } cases[] = {
-        {"w_ok.wav", 22050, 1, 16, true},    {"w_44k.wav", 44100, 1, 16, true},
-        {"w_8bit.wav", 22050, 1, 8, false},  {"w_stereo.wav", 22050, 2, 16, false},
-        {"w_11k.wav", 11025, 1, 16, false},
+        {"w_ok.wav", 22050, 1, 16, true},      {"w_44k.wav", 44100, 1, 16, true},  {"w_8bit.wav", 22050, 1, 8, false},
+        {"w_stereo.wav", 22050, 2, 16, false}, {"w_11k.wav", 11025, 1, 16, false},
     };
     for (const auto& c : cases) {
         std::string path = WriteWav(c.name, c.rate, c.channels, c.bits, 50);
@@ -154,7 +153,10 @@ TEST(Cleanup, RemovesTheLeftOverLockFile) {
     fs::path dir = fs::path(HARUNOKI_TEST_BINARY_DIR) / "cleanup_app";
     fs::create_directories(dir);
     SetApplicationFolder(dir.string());
-    { std::FILE* f = std::fopen((dir / "harunoki.lock").c_str(), "w"); std::fclose(f); }
+    {
+        std::FILE* f = std::fopen((dir / "harunoki.lock").c_str(), "w");
+        std::fclose(f);
+    }
     ASSERT_TRUE(HostInit());
     HostCleanup();
     EXPECT_FALSE(fs::exists(dir / "harunoki.lock"));

@@ -32,20 +32,13 @@ struct Served {
 
 // The PC-6001.
 const Served k60[] = {
-    {"7F", Out, Mem, MEM60::kOutSolBank, 0, true},
-    {"90 94 98 9C", In, Pio, PIO6::kInPortA},
-    {"90 94 98 9C", Out, Pio, PIO6::kOutPortA},
-    {"91 95 99 9D", Out, Pio, PIO6::kOutPortB},
-    {"92 96 9A 9E", In, Pio, PIO6::kInPortC},
-    {"92 96 9A 9E", Out, Pio, PIO6::kOutPortC},
-    {"93 97 9B 9F", In, Pio, PIO6::kInControl},
-    {"93 97 9B 9F", Out, Pio, PIO6::kOutControl},
-    {"A0 A4 A8 AC", Out, Psg, PSG6::kOutRegister, 1},
-    {"A1 A5 A9 AD", Out, Psg, PSG6::kOutData, 1},
-    {"A2 A6 AA AE", In, Psg, PSG6::kInData, 1},
-    {"A3 A7 AB AF", Out, Psg, PSG6::kOutIgnored, 1},
-    {"B0-BF", Out, Intr, INT60::kOutTimerEnable},
-    {"B0-BF", Out, Vdg, VDG60::kOutPage},
+    {"7F", Out, Mem, MEM60::kOutSolBank, 0, true},    {"90 94 98 9C", In, Pio, PIO6::kInPortA},
+    {"90 94 98 9C", Out, Pio, PIO6::kOutPortA},       {"91 95 99 9D", Out, Pio, PIO6::kOutPortB},
+    {"92 96 9A 9E", In, Pio, PIO6::kInPortC},         {"92 96 9A 9E", Out, Pio, PIO6::kOutPortC},
+    {"93 97 9B 9F", In, Pio, PIO6::kInControl},       {"93 97 9B 9F", Out, Pio, PIO6::kOutControl},
+    {"A0 A4 A8 AC", Out, Psg, PSG6::kOutRegister, 1}, {"A1 A5 A9 AD", Out, Psg, PSG6::kOutData, 1},
+    {"A2 A6 AA AE", In, Psg, PSG6::kInData, 1},       {"A3 A7 AB AF", Out, Psg, PSG6::kOutIgnored, 1},
+    {"B0-BF", Out, Intr, INT60::kOutTimerEnable},     {"B0-BF", Out, Vdg, VDG60::kOutPage},
 };
 
 // The PC-6001mkII; the PC-6601 the same (its disk ports apart).
@@ -178,8 +171,8 @@ void CheckBus(PortBus6* bus, int nports, const Expected& e) {
 TEST(ModelPortMaps, EveryPortOfBothBusesOnEveryModel) {
     for (int model : {60, 62, 66}) {
         for (bool soldier : {false, true}) {
-            SCOPED_TRACE(::testing::Message() << "model " << model << (soldier ? " with" : " without")
-                                              << " the Soldier cartridge");
+            SCOPED_TRACE(::testing::Message()
+                         << "model " << model << (soldier ? " with" : " without") << " the Soldier cartridge");
             TestMachine m(model, {}, [&](CFG6& cfg) { cfg.SetUseSoldier(soldier); });
             VM6* vm = m.vm();
             const bool pc6001 = model == 60;

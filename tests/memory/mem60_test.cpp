@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "base/error.h"
 #include "core/iobus.h"
 #include "machine/portmap.h"
 #include "machine/vm60.h"
 #include "support/memory_fixture.h"
-#include "base/error.h"
 
 namespace {
 
@@ -20,13 +20,25 @@ TEST(Mem60Map, DependsOnWhatIsFitted) {
         bool ext_ram, soldier, ext_rom;
         Names map;  // read map = write map
     } cases[] = {
-        {"bare", false, false, false,
+        {"bare",
+         false,
+         false,
+         false,
          {"MainRom0", "MainRom1", "EmptyRom", "EmptyRom", "EmptyRam", "EmptyRam", "IntRam0", "IntRam1"}},
-        {"ext RAM", true, false, false,
+        {"ext RAM",
+         true,
+         false,
+         false,
          {"MainRom0", "MainRom1", "EmptyRom", "EmptyRom", "ExtRam0", "ExtRam1", "IntRam0", "IntRam1"}},
-        {"ext ROM", false, false, true,
+        {"ext ROM",
+         false,
+         false,
+         true,
          {"MainRom0", "MainRom1", "ExtRom0", "ExtRom1", "EmptyRam", "EmptyRam", "IntRam0", "IntRam1"}},
-        {"Soldier", false, true, true,  // the cartridge brings its RAM
+        {"Soldier",
+         false,
+         true,
+         true,  // the cartridge brings its RAM
          {"MainRom0", "MainRom1", "ExtRom0", "SolRam", "ExtRam0", "ExtRam1", "IntRam0", "IntRam1"}},
     };
     for (const Case& c : cases) {
@@ -45,9 +57,9 @@ TEST(Mem60Map, BytesAndWaitsOfEachPage) {
     struct Case {
         MEM6* m;
         WORD addr;
-        BYTE read;   // after writing 0x5A
-        int rwait;   // per read
-        int wwait;   // per write
+        BYTE read;  // after writing 0x5A
+        int rwait;  // per read
+        int wwait;  // per write
     } cases[] = {
         {bare.get(), 0x0000, memtest::TAG_BASIC, 1, 1},
         {bare.get(), 0x3FFF, memtest::TAG_BASIC + 1, 1, 1},

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "cpu/intr.h"
 #include "core/iobus.h"
+#include "cpu/intr.h"
 #include "machine/portmap.h"
 #include "machine/vm62.h"
 #include "support/memory_fixture.h"
@@ -28,10 +28,10 @@ struct Mem62Bus {
 TEST(Mem62Map, AfterReset) {
     RomFolder roms;
     Mem62Bus t(roms, true);
-    EXPECT_EQ(MapNames(*t.m, false), (Names{"MainRom0", "MainRom1", "EmptyRom", "EmptyRom", "IntRam4", "IntRam5",
-                                            "IntRam6", "IntRam7"}));
-    EXPECT_EQ(MapNames(*t.m, true), (Names{"EmptyRam", "EmptyRam", "EmptyRam", "EmptyRam", "IntRam4", "IntRam5",
-                                           "IntRam6", "IntRam7"}));
+    EXPECT_EQ(MapNames(*t.m, false),
+              (Names{"MainRom0", "MainRom1", "EmptyRom", "EmptyRom", "IntRam4", "IntRam5", "IntRam6", "IntRam7"}));
+    EXPECT_EQ(MapNames(*t.m, true),
+              (Names{"EmptyRam", "EmptyRam", "EmptyRam", "EmptyRam", "IntRam4", "IntRam5", "IntRam6", "IntRam7"}));
     EXPECT_EQ(t.bus.In(0xF0), 0x71);
     EXPECT_EQ(t.bus.In(0xF1), 0xDD);
     EXPECT_EQ(t.bus.In(0xF2), 0x50);
@@ -201,11 +201,10 @@ TEST(Mem62Waits, PortF3SetsM1RomAndRamWaits) {
             bool write;
             int want;
         } accesses[] = {
-            {0x0000, false, c.rom},  // MainRom0
-            {0x4000, false, c.rom},  // ExtRom0
-            {0x8000, false, c.ram},  // IntRam4
-            {0x8000, true, c.ram},
-            {0x0000, true, c.ram},  // the discard block counts as RAM
+            {0x0000, false, c.rom},                         // MainRom0
+            {0x4000, false, c.rom},                         // ExtRom0
+            {0x8000, false, c.ram},                         // IntRam4
+            {0x8000, true, c.ram},  {0x0000, true, c.ram},  // the discard block counts as RAM
         };
         for (const Access& a : accesses) {
             wait = 0;
@@ -237,8 +236,8 @@ TEST(Mem62Soldier, SolRamReplacesPage3) {
         BYTE f0, f2;
         const char *read3, *write3;
     } cases[] = {
-        {0x31, 0x04, "SolRam", "SolRam"},   {0x71, 0x08, "SolRam", "SolRam"},
-        {0xA1, 0x0C, "SolRam", "SolRam"},   {0x81, 0x00, "ExtRom0", "EmptyRam"},
+        {0x31, 0x04, "SolRam", "SolRam"},     {0x71, 0x08, "SolRam", "SolRam"},
+        {0xA1, 0x0C, "SolRam", "SolRam"},     {0x81, 0x00, "ExtRom0", "EmptyRam"},
         {0x91, 0x00, "MainRom3", "EmptyRam"}, {0xE1, 0x08, "SolRam", "SolRam"},  // code E: ExtRam3's place
     };
     for (const Case& c : cases) {

@@ -38,15 +38,33 @@ TEST(MemDoko, KeysAreWrittenInOrderWithTheirFormats) {
         Keys head;
         const char *int_last, *ext_first, *ext_last;
     } cases[] = {
-        {"PC-6001 with the cartridge", a60.get(),
-         {{"CGBank", "No"}, {"UseExtRam", "Yes"}, {"M1Wait", "1"}, {"UseSoldier", "Yes"}, {"SolBank", "5"},
+        {"PC-6001 with the cartridge",
+         a60.get(),
+         {{"CGBank", "No"},
+          {"UseExtRam", "Yes"},
+          {"M1Wait", "1"},
+          {"UseSoldier", "Yes"},
+          {"SolBank", "5"},
           {"FilePath", roms.ExtRomPath()}},
-         "IntRam_3FC0", "ExtRam_0000", "ExtRam_7FC0"},
-        {"mkII", a62.get(),
-         {{"CGBank", "Yes"}, {"UseExtRam", "No"}, {"cgrom", "Yes"}, {"kj_rom", "Yes"}, {"kj_LR", "Yes"},
-          {"Rf0", "0x71"}, {"Rf1", "0xDD"}, {"Rf2", "0x50"}, {"M1Wait", "1"}, {"UseSoldier", "No"},
+         "IntRam_3FC0",
+         "ExtRam_0000",
+         "ExtRam_7FC0"},
+        {"mkII",
+         a62.get(),
+         {{"CGBank", "Yes"},
+          {"UseExtRam", "No"},
+          {"cgrom", "Yes"},
+          {"kj_rom", "Yes"},
+          {"kj_LR", "Yes"},
+          {"Rf0", "0x71"},
+          {"Rf1", "0xDD"},
+          {"Rf2", "0x50"},
+          {"M1Wait", "1"},
+          {"UseSoldier", "No"},
           {"SolBank", "0"}},
-         "IntRam_FFC0", nullptr, nullptr},
+         "IntRam_FFC0",
+         nullptr,
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -194,7 +212,7 @@ TEST(MemDoko, MalformedValuesAreRejectedAndChangeNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.key << "=" << c.value);
         IniFile f;
-        ASSERT_TRUE(f.ini.PutValue("MEMORY", nullptr, "Rf0", "0x11"));      // valid, must not be applied
+        ASSERT_TRUE(f.ini.PutValue("MEMORY", nullptr, "Rf0", "0x11"));  // valid, must not be applied
         ASSERT_TRUE(f.ini.PutValue("MEMORY", nullptr, "IntRam_0000", std::string(128, 'F')));
         ASSERT_TRUE(f.ini.PutValue("MEMORY", nullptr, c.key, c.value));
         auto ini = f.Reread();

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "support/memory_fixture.h"
-#include "memory/romimage.h"
 #include "base/error.h"
+#include "memory/romimage.h"
+#include "support/memory_fixture.h"
 
 namespace {
 
@@ -42,9 +42,9 @@ TEST(LoadRomImage, ErrorsAndAcceptedFiles) {
         {"MISSING.60", crc, true, Error::ErrRomMissing},
         {"MISSING.60", 0, true, 0},  // optional image
         {"SHORT.60", crc, false, Error::ErrRomSize},
-        {"SHORT.60", 0, true, Error::ErrRomSize},  // an optional file that exists must be whole
-        {"LONG.60", crc, true, 0},                 // only size bytes are read and checked
-        {"LOWER.60", crc, true, 0},                // found ignoring case
+        {"SHORT.60", 0, true, Error::ErrRomSize},   // an optional file that exists must be whole
+        {"LONG.60", crc, true, 0},                  // only size bytes are read and checked
+        {"LOWER.60", crc, true, 0},                 // found ignoring case
         {"ADIR.60", crc, true, Error::ErrRomSize},  // opens but reads nothing
     };
     for (const Case& c : cases) {

@@ -47,13 +47,11 @@ TEST(Joy6, DirectionsButtonsAndDeadZone) {
         BYTE expect;
     };
     const Case cases[] = {
-        {0, 0, {}, 0xFF},
-        {-32768, -32768, {}, 0xFA},  // up-left
-        {32767, 32767, {}, 0xF5},    // down-right
-        {-16384, 16383, {}, 0xFF},   // on the edge of the dead zone
-        {-16385, 16384, {}, 0xF9},   // just outside: left and down
-        {0, 0, {0}, 0xEF},
-        {0, 0, {0, 1, 2, 3}, 0x0F},
+        {0, 0, {}, 0xFF},          {-32768, -32768, {}, 0xFA},  // up-left
+        {32767, 32767, {}, 0xF5},                               // down-right
+        {-16384, 16383, {}, 0xFF},                              // on the edge of the dead zone
+        {-16385, 16384, {}, 0xF9},                              // just outside: left and down
+        {0, 0, {0}, 0xEF},         {0, 0, {0, 1, 2, 3}, 0x0F},
         {0, 0, {4, 5}, 0xFF},  // buttons beyond the fourth are not read
     };
     for (const Case& c : cases) {

@@ -5,10 +5,10 @@
 #include <fstream>
 #include <thread>
 
-#include "support/peripherals_fixture.h"
-#include "support/test_machine.h"
 #include "peripherals/keytable6.h"
 #include "persistence/ini.h"
+#include "support/peripherals_fixture.h"
+#include "support/test_machine.h"
 
 namespace {
 
@@ -50,14 +50,10 @@ TEST(Key6, EveryOrdinaryKeyInEveryColumn) {
         int request;  // IntrFlag bit for a non-zero code
     };
     const Column columns[] = {
-        {KC_NORMAL, -1, false, false, SUB6::IR_KEY},
-        {KC_SHIFT, SHIFT, false, false, SUB6::IR_KEY},
-        {KC_GRAPH, GRAPH, false, false, SUB6::IR_SPECIAL_KEY},
-        {KC_HIRAGANA, -1, true, false, SUB6::IR_KEY},
-        {KC_HIRAGANA_SHIFT, SHIFT, true, false, SUB6::IR_KEY},
-        {KC_KATAKANA, -1, true, true, SUB6::IR_KEY},
-        {KC_KATAKANA_SHIFT, SHIFT, true, true, SUB6::IR_KEY},
-        {KC_CTRL, CTRL, false, false, SUB6::IR_KEY},
+        {KC_NORMAL, -1, false, false, SUB6::IR_KEY},           {KC_SHIFT, SHIFT, false, false, SUB6::IR_KEY},
+        {KC_GRAPH, GRAPH, false, false, SUB6::IR_SPECIAL_KEY}, {KC_HIRAGANA, -1, true, false, SUB6::IR_KEY},
+        {KC_HIRAGANA_SHIFT, SHIFT, true, false, SUB6::IR_KEY}, {KC_KATAKANA, -1, true, true, SUB6::IR_KEY},
+        {KC_KATAKANA_SHIFT, SHIFT, true, true, SUB6::IR_KEY},  {KC_CTRL, CTRL, false, false, SUB6::IR_KEY},
     };
     int checked = 0;
     for (const auto& l : ReadKeyFixture()) {

@@ -2,9 +2,9 @@
 
 #include <set>
 
-#include "support/peripherals_fixture.h"
 #include "peripherals/keynames.h"
 #include "peripherals/keytable6.h"
+#include "support/peripherals_fixture.h"
 
 TEST(KeyTable, EveryLineMatchesTheFixture) {
     const auto lines = ReadKeyFixture();

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "support/test_util.h"
 #include "core/iobus.h"
 #include "machine/portmap.h"
 #include "machine/vm60.h"
 #include "machine/vm62.h"
-#include "persistence/ini.h"
 #include "peripherals/pio6.h"
+#include "persistence/ini.h"
+#include "support/test_util.h"
 
 namespace {
 

@@ -92,10 +92,8 @@ TEST(DokoSection, SaveWritesEveryFieldInOrderInItsForm) {
     for (const cIni::Line& l : f.ini.Lines())
         if (l.kind == cIni::Kind::Entry) entries.push_back({l.name, l.value});
     const std::vector<std::pair<std::string, std::string>> want = {
-        {"Flag", "Yes"},        {"Byte", "0xA5"},        {"Word", "0x0102"},
-        {"Count", "-3"},        {"Wide", "0xFFFFFFFF"},  {"Dword", "0xDEADBEEF"},
-        {"Clock", "123456"},    {"Reg", "0xFFFF"},       {"Reg_1", "0x0C"},
-        {"Block", "001FA0FF"},
+        {"Flag", "Yes"},         {"Byte", "0xA5"},    {"Word", "0x0102"}, {"Count", "-3"},   {"Wide", "0xFFFFFFFF"},
+        {"Dword", "0xDEADBEEF"}, {"Clock", "123456"}, {"Reg", "0xFFFF"},  {"Reg_1", "0x0C"}, {"Block", "001FA0FF"},
     };
     EXPECT_EQ(entries, want);
 
@@ -145,11 +143,26 @@ TEST(DokoSection, ABadValueAnywhereFailsTheLoadAndChangesNothing) {
         const char* key;
         const char* value;
     } cases[] = {
-        {"Flag", "maybe"},   {"Flag", ""},           {"Byte", "0x100"},     {"Byte", "-1"},
-        {"Word", "0x10000"}, {"Count", "101"},       {"Count", "-6"},       {"Count", "12x"},
-        {"Count", ""},       {"Count", " "},         {"Wide", "0x100000000"}, {"Dword", "-1"},
-        {"Clock", "2147483648"}, {"Reg", "2147483648"}, {"Reg", "zz"},      {"Reg_1", "0x10"},
-        {"Block", "001FA0F"}, {"Block", "001FA0FF00"}, {"Block", "001FA0FG"}, {"Value", "10"},
+        {"Flag", "maybe"},
+        {"Flag", ""},
+        {"Byte", "0x100"},
+        {"Byte", "-1"},
+        {"Word", "0x10000"},
+        {"Count", "101"},
+        {"Count", "-6"},
+        {"Count", "12x"},
+        {"Count", ""},
+        {"Count", " "},
+        {"Wide", "0x100000000"},
+        {"Dword", "-1"},
+        {"Clock", "2147483648"},
+        {"Reg", "2147483648"},
+        {"Reg", "zz"},
+        {"Reg_1", "0x10"},
+        {"Block", "001FA0F"},
+        {"Block", "001FA0FF00"},
+        {"Block", "001FA0FG"},
+        {"Value", "10"},
         {"Value", "99999999999999999999"},
     };
     for (const Case& k : cases) {
@@ -218,8 +231,7 @@ TEST(DokoSection, KeysListEveryFieldWithWhatItAccepts) {
 // of a key, letter case ignored, nothing from the next section.
 TEST(DokoSection, SectionViewFindsWhatTheIniFinds) {
     testutil::TempDir dir;
-    testutil::WriteFile(dir / "s.ini",
-                        "[Other]\nA=1\n[s]\na=2\nA=3\nB=4\n[S]\nB=5\nC=6\n[Next]\nD=7\n");
+    testutil::WriteFile(dir / "s.ini", "[Other]\nA=1\n[s]\na=2\nA=3\nB=4\n[S]\nB=5\nC=6\n[Next]\nD=7\n");
     cIni ini;
     ASSERT_TRUE(ini.Read(dir / "s.ini"));
     const doko::SectionView view(ini, "S");

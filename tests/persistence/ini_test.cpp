@@ -118,17 +118,25 @@ TEST_F(IniFile, TypedValues) {
     struct IntCase {
         const char* text;
         int expect;
-    } ints[] = {{"0x1F", 31}, {"0X1f", 31}, {"010", 8}, {"08", 0}, {"", 0}, {"-5", -5},
-                {"12abc", 12}, {"abc", 0}, {"99999999999", INT_MAX}, {"-99999999999", INT_MIN}};
+    } ints[] = {{"0x1F", 31},
+                {"0X1f", 31},
+                {"010", 8},
+                {"08", 0},
+                {"", 0},
+                {"-5", -5},
+                {"12abc", 12},
+                {"abc", 0},
+                {"99999999999", INT_MAX},
+                {"-99999999999", INT_MIN}};
     std::string text = "[N]\n";
     for (size_t i = 0; i < std::size(ints); ++i) text += "k" + std::to_string(i) + " = " + ints[i].text + "\n";
     struct BoolCase {
         const char* text;
         bool found;
         bool expect;
-    } bools[] = {{"On", true, true},     {"1", true, true},    {"YES", true, true},   {"tRuE", true, true},
-                 {"0", true, false},     {"off", true, false}, {"No", true, false},   {"FALSE", true, false},
-                 {"2", false, true},     {"01", false, true},  {"maybe", false, true}, {"", false, true}};
+    } bools[] = {{"On", true, true}, {"1", true, true},    {"YES", true, true},    {"tRuE", true, true},
+                 {"0", true, false}, {"off", true, false}, {"No", true, false},    {"FALSE", true, false},
+                 {"2", false, true}, {"01", false, true},  {"maybe", false, true}, {"", false, true}};
     text += "[B]\n";
     for (size_t i = 0; i < std::size(bools); ++i) text += "b" + std::to_string(i) + " = " + bools[i].text + "\n";
     Load(text);
@@ -256,10 +264,14 @@ TEST(IniWrite, TabRules) {
 // A file already in the written form comes back byte for byte, whatever it holds.
 TEST_F(IniFile, RoundTripIsByteIdentical) {
     std::string long_value(5000, 'L');
-    std::string text = "; === header ===\n\n[CONFIG]\nModel\t\t\t= 62\t\t\t\t;機種\nNoComment\t\t= x\n\n"
-                       ";  indented comment\n[UNKNOWN SECTION]\nUnknownKey\t\t= 1\t\t\t\t\t;\n"
-                       "LongValue\t\t= " + long_value + "\t;" + std::string(3000, 'c') + "\n"
-                       ";" + std::string(9000, '#') + "\n[日本語]\nキー\t\t\t= 値\n";
+    std::string text =
+        "; === header ===\n\n[CONFIG]\nModel\t\t\t= 62\t\t\t\t;機種\nNoComment\t\t= x\n\n"
+        ";  indented comment\n[UNKNOWN SECTION]\nUnknownKey\t\t= 1\t\t\t\t\t;\n"
+        "LongValue\t\t= " +
+        long_value + "\t;" + std::string(3000, 'c') +
+        "\n"
+        ";" +
+        std::string(9000, '#') + "\n[日本語]\nキー\t\t\t= 値\n";
     Load(text);
     ASSERT_TRUE(ini_.Write());
     EXPECT_EQ(ReadFile(path_), text);

@@ -39,8 +39,8 @@ public:
 };
 
 TEST(AY8910, VolumeTableIs1Point5DbSteps) {
-    const int want[32] = {0,    110,  131,  156,  185,  220,  262,  311,  370,   440,   523,
-                          621,  738,  878,  1043, 1240, 1474, 1752, 2082, 2475,  2941,  3496,
+    const int want[32] = {0,    110,  131,  156,  185,  220,  262,   311,   370,   440,  523,
+                          621,  738,  878,  1043, 1240, 1474, 1752,  2082,  2475,  2941, 3496,
                           4155, 4938, 5869, 6975, 8290, 9853, 11710, 13918, 16541, 19660};
     TestAY ay(2000000, 44100);
     for (int i = 0; i < 32; i++) EXPECT_EQ(ay.GetVolTable(i), want[i]) << i;
@@ -59,10 +59,9 @@ TEST(AY8910, ToneFrequencyIsClockOver16N) {
         int clock, rate, n;
         double seconds;
     } cases[] = {
-        {2000000, 44100, 0x20, 1},  {2000000, 44100, 0x100, 1}, {2000000, 44100, 0xFFF, 4},
-        {1996800, 44100, 0x20, 1},  {1996800, 44100, 0xFFF, 4}, {1996800, 22050, 0x100, 1},
-        {1996800, 11025, 0x20, 1},  {125000, 44100, 1, 1},      {125000, 44100, 0, 1},
-        {125000, 96000, 1, 1},
+        {2000000, 44100, 0x20, 1},  {2000000, 44100, 0x100, 1}, {2000000, 44100, 0xFFF, 4}, {1996800, 44100, 0x20, 1},
+        {1996800, 44100, 0xFFF, 4}, {1996800, 22050, 0x100, 1}, {1996800, 11025, 0x20, 1},  {125000, 44100, 1, 1},
+        {125000, 44100, 0, 1},      {125000, 96000, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "clock " << c.clock << ", rate " << c.rate << ", N " << c.n);
@@ -149,16 +148,15 @@ TEST(AY8910, TheSixteenEnvelopeShapes) {
         int shape;
         Seg seg[3];  // three periods of 32 steps
     } cases[] = {
-        {0, {Down, Low, Low}},   {1, {Down, Low, Low}},   {2, {Down, Low, Low}},    {3, {Down, Low, Low}},
-        {4, {Up, Low, Low}},     {5, {Up, Low, Low}},     {6, {Up, Low, Low}},      {7, {Up, Low, Low}},
-        {8, {Down, Down, Down}}, {9, {Down, Low, Low}},   {10, {Down, Up, Down}},   {11, {Down, High, High}},
-        {12, {Up, Up, Up}},      {13, {Up, High, High}},  {14, {Up, Down, Up}},     {15, {Up, Low, Low}},
+        {0, {Down, Low, Low}},   {1, {Down, Low, Low}},  {2, {Down, Low, Low}},  {3, {Down, Low, Low}},
+        {4, {Up, Low, Low}},     {5, {Up, Low, Low}},    {6, {Up, Low, Low}},    {7, {Up, Low, Low}},
+        {8, {Down, Down, Down}}, {9, {Down, Low, Low}},  {10, {Down, Up, Down}}, {11, {Down, High, High}},
+        {12, {Up, Up, Up}},      {13, {Up, High, High}}, {14, {Up, Down, Up}},   {15, {Up, Low, Low}},
     };
     for (const Case& c : cases) {
         std::vector<int> want;
         for (Seg seg : c.seg)
-            for (int k = 0; k < 32; k++)
-                want.push_back(seg == Down ? 31 - k : seg == Up ? k : seg == Low ? 0 : 31);
+            for (int k = 0; k < 32; k++) want.push_back(seg == Down ? 31 - k : seg == Up ? k : seg == Low ? 0 : 31);
         EXPECT_EQ(EnvelopeLevels(c.shape, 96), want) << "shape " << c.shape;
     }
 }

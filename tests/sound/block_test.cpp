@@ -159,11 +159,11 @@ public:
 
     std::vector<int64_t> State() const {
         std::vector<int64_t> s(Regs, Regs + 16);
-        for (int64_t v : {PeriodA, PeriodB, PeriodC, PeriodN, PeriodE, CountA, CountB, CountC, CountN, CountE, VolA, VolB,
-                          VolC, VolE, CountEnv})
+        for (int64_t v : {PeriodA, PeriodB, PeriodC, PeriodN, PeriodE, CountA, CountB, CountC, CountN, CountE, VolA,
+                          VolB, VolC, VolE, CountEnv})
             s.push_back(v);
-        for (int64_t v : {EnvelopeA, EnvelopeB, EnvelopeC, OutputA, OutputB, OutputC, OutputN, Hold, Alternate, Attack,
-                          Holding})
+        for (int64_t v :
+             {EnvelopeA, EnvelopeB, EnvelopeC, OutputA, OutputB, OutputC, OutputN, Hold, Alternate, Attack, Holding})
             s.push_back(v);
         s.push_back(RNG);
         return s;
@@ -210,8 +210,10 @@ TEST(AY8910Block, BlocksMatchTheSampleBySampleWalk) {
             // Split into blocks of random sizes, single samples included.
             for (int at = 0; at < n;) {
                 const int k = std::min(n - at, (g() % 4 == 0) ? 1 : 1 + static_cast<int>(g() % 600));
-                if (k == 1) got[at] = ay.Update1Sample();
-                else ay.Generate(got.data() + at, k);
+                if (k == 1)
+                    got[at] = ay.Update1Sample();
+                else
+                    ay.Generate(got.data() + at, k);
                 at += k;
             }
             ASSERT_EQ(got, want) << "step " << step;
@@ -222,7 +224,7 @@ TEST(AY8910Block, BlocksMatchTheSampleBySampleWalk) {
 
 TEST(PSG6Block, VolumeScalesEverySampleExactly) {
     // A busy program; every sample at volume v is the volume-100 sample * v / 100.
-    const int regs[][2] = {{0, 0x13}, {2, 0x07}, {3, 0x01}, {4, 0x03}, {6, 0x01}, {7, 0x30},
+    const int regs[][2] = {{0, 0x13}, {2, 0x07}, {3, 0x01},  {4, 0x03},  {6, 0x01}, {7, 0x30},
                            {8, 0x0F}, {9, 0x0E}, {10, 0x10}, {11, 0x20}, {13, 0x0A}};
     std::vector<int> full;
     for (int volume : {100, 99, 71, 60, 33, 7, 1, 0}) {

@@ -171,7 +171,7 @@ TEST(PSG6, SampleRateChangeKeepsThePitch) {
 
 // A PSG with every part of the generator busy.
 void Program(Psg& p) {
-    const int regs[][2] = {{0, 0x34}, {1, 0x01}, {2, 0x80}, {4, 0x21}, {5, 0x03}, {6, 0x0B}, {7, 0x30},
+    const int regs[][2] = {{0, 0x34}, {1, 0x01}, {2, 0x80},  {4, 0x21},  {5, 0x03},  {6, 0x0B}, {7, 0x30},
                            {8, 0x0F}, {9, 0x10}, {10, 0x0A}, {11, 0x00}, {12, 0x08}, {13, 0x0E}};
     for (auto& r : regs) p.Write(r[0], r[1]);
     p.Take(1234);
@@ -252,14 +252,36 @@ TEST(PSGDoko, BadValuesFailTheLoadAndChangeNothing) {
         const char* key;
         const char* value;
     } cases[] = {
-        {"RegisterLatch", "16"},  {"RegisterLatch", "-1"},    {"Regs_01", "0x10"},   {"Regs_07", "0x100"},
-        {"Regs_13", "0x10"},      {"LastEnable", "-2"},       {"PeriodA", "0"},      {"PeriodN", "-5780"},
-        {"PeriodE", "2147483647"}, {"CountA", "0"},           {"CountE", "-1"},      {"CountB", "99999999"},
-        {"VolA", "19661"},        {"VolE", "-1"},             {"EnvelopeB", "0x02"}, {"OutputA", "0x02"},
-        {"OutputN", "0x12"},      {"CountEnv", "32"},         {"CountEnv", "-1"},    {"CountEnv", "128"},
-        {"Hold", "0x02"},         {"Attack", "0x05"},         {"Holding", "0xFF"},   {"RNG", "0"},
-        {"RNG", "0x20000"},       {"CountA", "abc"},          {"PeriodA", "12x"},    {"PeriodA", ""},
-        {"Event00000001", "1 66560 -9999999 60.000000"},      {"Event00000001", "rubbish"},
+        {"RegisterLatch", "16"},
+        {"RegisterLatch", "-1"},
+        {"Regs_01", "0x10"},
+        {"Regs_07", "0x100"},
+        {"Regs_13", "0x10"},
+        {"LastEnable", "-2"},
+        {"PeriodA", "0"},
+        {"PeriodN", "-5780"},
+        {"PeriodE", "2147483647"},
+        {"CountA", "0"},
+        {"CountE", "-1"},
+        {"CountB", "99999999"},
+        {"VolA", "19661"},
+        {"VolE", "-1"},
+        {"EnvelopeB", "0x02"},
+        {"OutputA", "0x02"},
+        {"OutputN", "0x12"},
+        {"CountEnv", "32"},
+        {"CountEnv", "-1"},
+        {"CountEnv", "128"},
+        {"Hold", "0x02"},
+        {"Attack", "0x05"},
+        {"Holding", "0xFF"},
+        {"RNG", "0"},
+        {"RNG", "0x20000"},
+        {"CountA", "abc"},
+        {"PeriodA", "12x"},
+        {"PeriodA", ""},
+        {"Event00000001", "1 66560 -9999999 60.000000"},
+        {"Event00000001", "rubbish"},
     };
     Psg a(3993600, 1996800, 44100);
     Program(a);

@@ -3,9 +3,9 @@
 // through others (a header and its .cpp count as one unit).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <functional>
 #include <map>
 #include <regex>
@@ -38,7 +38,7 @@ Graph ReadLayers() {
 }
 
 struct Include {
-    fs::path file;  // relative to src/
+    fs::path file;       // relative to src/
     std::string target;  // "folder/name.h"
 };
 
@@ -107,8 +107,8 @@ TEST(Layers, FoldersIncludeOnlyTheLayersTheyName) {
         if (from == to) continue;
         const auto it = layers.find(from);
         EXPECT_TRUE(it != layers.end() && it->second.count(to))
-            << inc.file.generic_string() << " includes " << inc.target << ", but layer " << from
-            << " does not name " << to;
+            << inc.file.generic_string() << " includes " << inc.target << ", but layer " << from << " does not name "
+            << to;
     }
 }
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "support/test_util.h"
 #include "memory/memory.h"
+#include "support/test_util.h"
 
 namespace romset {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "support/test_util.h"
 #include "persistence/ini.h"
+#include "support/test_util.h"
 
 namespace soundtest {
 
@@ -18,7 +18,8 @@ using testutil::TempIni;
 inline void CopySection(const cIni& from, const char* section, cIni& to, const std::string& skip = "") {
     bool in = false;
     for (const auto& line : from.Lines()) {
-        if (line.kind == cIni::Kind::Section) in = line.name == section;
+        if (line.kind == cIni::Kind::Section)
+            in = line.name == section;
         else if (in && line.kind == cIni::Kind::Entry && line.name != skip)
             to.PutValue(section, nullptr, line.name.c_str(), line.value);
     }

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "support/test_util.h"
 #include "core/hostif.h"
 #include "core/schedule.h"
 #include "memory/mem6.h"
+#include "support/test_util.h"
 #include "video/colortable.h"
 #include "video/pngio.h"
 #include "video/vdg6.h"
@@ -114,8 +114,8 @@ inline std::array<PaletteEntry, 256> DefaultPalette(int brightness = 75) {
     for (int i = 0; i < 128; ++i) {
         const ColorRGB c = DefaultColor(i);
         p[i] = {c.r, c.g, c.b, 0};
-        p[128 + i] = {uint8_t(c.r * brightness / 100), uint8_t(c.g * brightness / 100),
-                      uint8_t(c.b * brightness / 100), 0};
+        p[128 + i] = {uint8_t(c.r * brightness / 100), uint8_t(c.g * brightness / 100), uint8_t(c.b * brightness / 100),
+                      0};
     }
     return p;
 }

@@ -181,7 +181,8 @@ TEST_F(RunnerTest, ChimeToneHasThePsgFrequency) {
         const int t0 = Word(mem, 0xF02B);
         ASSERT_GT(t0, 0);
         const double start_s = t0 * 8192.0 / c.cpu_clock;
-        const size_t from = static_cast<size_t>((start_s + 0.05) * rate), to = static_cast<size_t>((start_s + 0.45) * rate);
+        const size_t from = static_cast<size_t>((start_s + 0.05) * rate),
+                     to = static_cast<size_t>((start_s + 0.45) * rate);
         ASSERT_LT(to, samples.size());
         EXPECT_NEAR(Frequency(samples, from, to, rate), c.expected_hz, c.expected_hz * 0.005) << c.model;
         // Silence once the chime is over.

@@ -6,8 +6,8 @@
 #include <functional>
 #include <set>
 
-#include "video/vdg6.h"
 #include "support/video_fixture.h"
+#include "video/vdg6.h"
 
 using namespace vtest;
 
@@ -20,7 +20,7 @@ BYTE Attr(int ag, int as, int ie, int gm, int css, int inv) {
 }
 
 // N60 page at AddrOff 0: attributes at base, data at base + 200H.
-constexpr int kP60Base = 0x4000;   // PC-6001 (CPU C000H)
+constexpr int kP60Base = 0x4000;  // PC-6001 (CPU C000H)
 constexpr int kMk2N60Base = 0xC000;
 constexpr int kN66Base = 0x8000;
 
@@ -78,16 +78,18 @@ std::function<void(Rig&)> P60Graphics(int gm, int css, int mode4, int rows, int 
                                       std::function<BYTE(int, int)> pattern) {
     return [=](Rig& r) {
         r.vdg->SetMode4Color(mode4);
-        r.N60(kP60Base, [=](int) { return Attr(1, 0, 0, gm, css, 0); },
-              [=](int k) { return (k % 32) < bytes && k / 32 < rows ? pattern(k % 32, k / 32) : BYTE(0); }, 32 * rows);
+        r.N60(
+            kP60Base, [=](int) { return Attr(1, 0, 0, gm, css, 0); },
+            [=](int k) { return (k % 32) < bytes && k / 32 < rows ? pattern(k % 32, k / 32) : BYTE(0); }, 32 * rows);
     };
 }
 
 std::function<void(Rig&)> Mk2N60Graphics(int gm, int css, int mode4, std::function<BYTE(int, int)> pattern) {
     return [=](Rig& r) {
         r.vdg->SetMode4Color(mode4);
-        r.N60(kMk2N60Base, [=](int) { return Attr(1, 0, 0, gm, css, 0); },
-              [=](int k) { return pattern(k % 32, k / 32); }, 32 * 192);
+        r.N60(
+            kMk2N60Base, [=](int) { return Attr(1, 0, 0, gm, css, 0); }, [=](int k) { return pattern(k % 32, k / 32); },
+            32 * 192);
     };
 }
 
@@ -111,22 +113,28 @@ const Scene kScenes[] = {
     // PC-6001 text: four bands of four rows with CSS/INV 00, 01, 10, 11.
     {"p60_text_internal", false,
      [](Rig& r) {
-         r.N60(kP60Base, [](int k) { const int b = (k / 32) / 4; return Attr(0, 0, 0, 0, b >> 1, b & 1); },
-               [](int k) { return BYTE(k & 0x3F); }, 512);
+         r.N60(
+             kP60Base,
+             [](int k) {
+                 const int b = (k / 32) / 4;
+                 return Attr(0, 0, 0, 0, b >> 1, b & 1);
+             },
+             [](int k) { return BYTE(k & 0x3F); }, 512);
      }},
     {"p60_text_external", false,
      [](Rig& r) {
-         r.N60(kP60Base, [](int k) { return Attr(0, 0, 1, 0, (k / 32) >= 8, 0); }, [](int k) { return BYTE(k); },
-               512);
+         r.N60(
+             kP60Base, [](int k) { return Attr(0, 0, 1, 0, (k / 32) >= 8, 0); }, [](int k) { return BYTE(k); }, 512);
      }},
     {"p60_semigraphics4", false,
      [](Rig& r) {
-         r.N60(kP60Base, [](int) { return Attr(0, 1, 0, 0, 0, 0); }, [](int k) { return BYTE(k & 0x7F); }, 512);
+         r.N60(
+             kP60Base, [](int) { return Attr(0, 1, 0, 0, 0, 0); }, [](int k) { return BYTE(k & 0x7F); }, 512);
      }},
     {"p60_semigraphics6", false,
      [](Rig& r) {
-         r.N60(kP60Base, [](int k) { return Attr(0, 1, 1, 0, (k / 32) >= 8, 0); }, [](int k) { return BYTE(k); },
-               512);
+         r.N60(
+             kP60Base, [](int k) { return Attr(0, 1, 1, 0, (k / 32) >= 8, 0); }, [](int k) { return BYTE(k); }, 512);
      }},
     {"p60_gm0_css0", false, P60Graphics(0, 0, 0, 64, 16, ColorByte)},
     {"p60_gm1_css1", false, P60Graphics(1, 1, 0, 64, 32, ColorByte)},
@@ -144,13 +152,18 @@ const Scene kScenes[] = {
     // mkII N60 screen.
     {"mk2_n60_text", true,
      [](Rig& r) {
-         r.N60(kMk2N60Base, [](int k) { const int b = (k / 32) / 4; return Attr(0, 0, 0, 0, b >> 1, b & 1); },
-               [](int k) { return BYTE(k); }, 512);
+         r.N60(
+             kMk2N60Base,
+             [](int k) {
+                 const int b = (k / 32) / 4;
+                 return Attr(0, 0, 0, 0, b >> 1, b & 1);
+             },
+             [](int k) { return BYTE(k); }, 512);
      }},
     {"mk2_n60_semigraphics", true,
      [](Rig& r) {
-         r.N60(kMk2N60Base, [](int k) { return Attr(0, 1, 0, 0, (k / 32) >= 8, 0); }, [](int k) { return BYTE(k); },
-               512);
+         r.N60(
+             kMk2N60Base, [](int k) { return Attr(0, 1, 0, 0, (k / 32) >= 8, 0); }, [](int k) { return BYTE(k); }, 512);
      }},
     {"mk2_n60_gm0_css0", true, Mk2N60Graphics(0, 0, 0, ColorByte)},
     {"mk2_n60_gm3_css1", true, Mk2N60Graphics(3, 1, 0, ColorByte)},
@@ -160,21 +173,26 @@ const Scene kScenes[] = {
 
     // mkII N66 screen.
     {"mk2_n66_text", true,
-     N66(0x04, 0x00, [](int i, int v) { return BYTE((v >= 10 ? 0x80 : 0) | ((v % 8) << 4) | (i % 16)); },
+     N66(
+         0x04, 0x00, [](int i, int v) { return BYTE((v >= 10 ? 0x80 : 0) | ((v % 8) << 4) | (i % 16)); },
          [](int i, int v) { return BYTE(v * 40 + i); })},
     {"mk2_n66_text_css2", true,
-     N66(0x04, 0x02, [](int i, int v) { return BYTE(((v % 8) << 4) | (15 - i % 16)); },
+     N66(
+         0x04, 0x02, [](int i, int v) { return BYTE(((v % 8) << 4) | (15 - i % 16)); },
          [](int i, int v) { return BYTE(v * 40 + i); })},
     // 320 x 200 four colours: the data bit is the high bit, the attribute bit the low bit.
     {"mk2_n66_4color_c0_0", true,
-     N66(0x00, 0x00, [](int i, int v) { return MonoByte(i, v, 1); },
+     N66(
+         0x00, 0x00, [](int i, int v) { return MonoByte(i, v, 1); },
          [](int i, int v) { return MonoByte(i, v + 16, 1); })},
     {"mk2_n66_4color_c0_7", true,
-     N66(0x00, 0x07, [](int i, int v) { return MonoByte(i, v, 1); },
+     N66(
+         0x00, 0x07, [](int i, int v) { return MonoByte(i, v, 1); },
          [](int i, int v) { return MonoByte(i, v + 16, 1); })},
     // 160 x 200 sixteen colours: bars of the 16 colours, reversed in the lower half.
     {"mk2_n66_16color_css3_0", true,
-     N66(0x08, 0x00,
+     N66(
+         0x08, 0x00,
          [](int i, int v) {
              BYTE a = 0;
              for (int k = 0; k < 4; ++k) {
@@ -192,7 +210,8 @@ const Scene kScenes[] = {
              return d;
          })},
     {"mk2_n66_16color_css3_1", true,
-     N66(0x08, 0x04, [](int i, int) { return BYTE(i * 37); }, [](int i, int v) { return BYTE(v * 3 + i); })},
+     N66(
+         0x08, 0x04, [](int i, int) { return BYTE(i * 37); }, [](int i, int v) { return BYTE(v * 3 + i); })},
 };
 
 class Golden : public ::testing::TestWithParam<Scene> {};
@@ -225,10 +244,12 @@ TEST(VideoCore, ArtifactExample) {
     for (const auto& c : cases) {
         Rig r(false);
         r.vdg->SetMode4Color(c.mode4);
-        r.N60(kP60Base, [](int) { return Attr(1, 0, 0, 7, 0, 0); }, [](int k) { return BYTE(k == 5 ? 0x55 : 0); },
-              32 * 192);
+        r.N60(
+            kP60Base, [](int) { return Attr(1, 0, 0, 7, 0, 0); }, [](int k) { return BYTE(k == 5 ? 0x55 : 0); },
+            32 * 192);
         r.vdg->RenderFrame();
-        for (int n = 0; n < 8; ++n) EXPECT_EQ(r.Px(52 + 5 * 8 + n, 19), c.expected[n]) << "mode " << c.mode4 << " dot " << n;
+        for (int n = 0; n < 8; ++n)
+            EXPECT_EQ(r.Px(52 + 5 * 8 + n, 19), c.expected[n]) << "mode " << c.mode4 << " dot " << n;
     }
 }
 
@@ -255,7 +276,8 @@ TEST(VideoCore, P60BordersFollowTheMode) {
     };
     for (const auto& c : cases) {
         Rig r(false);
-        r.N60(kP60Base, [&](int) { return c.attr; }, [](int) { return BYTE(0); }, 32 * 192);
+        r.N60(
+            kP60Base, [&](int) { return c.attr; }, [](int) { return BYTE(0); }, 32 * 192);
         r.vdg->RenderFrame();
         r.vdg->RenderFrame();
         for (auto [x, y] : {std::pair{0, 0}, {359, 18}, {51, 19}, {308, 100}, {359, 210}, {0, 211}, {359, 229}})
@@ -281,8 +303,9 @@ TEST(VideoCore, Mk2BorderIs65OnN66And73OnN60) {
 // mode 7 latched at byte 2 the next line already shows the next row of data.
 TEST(VideoCore, P60MixedLineCountsAsGraphics) {
     Rig r(false);
-    r.N60(kP60Base, [](int k) { return (k % 32) < 2 ? Attr(0, 0, 0, 0, 0, 0) : Attr(1, 0, 0, 7, 0, 0); },
-          [](int k) { return BYTE(k / 32 == 1 ? 0xFF : 0x00); }, 32 * 192);
+    r.N60(
+        kP60Base, [](int k) { return (k % 32) < 2 ? Attr(0, 0, 0, 0, 0, 0) : Attr(1, 0, 0, 7, 0, 0); },
+        [](int k) { return BYTE(k / 32 == 1 ? 0xFF : 0x00); }, 32 * 192);
     r.vdg->RenderFrame();
     // Byte 8 of line 0 (row 0, all 0) and of line 1 (row 1, all FFH).
     EXPECT_EQ(r.Px(52 + 8 * 8, 19), 37);
@@ -296,7 +319,9 @@ TEST(VideoCore, N66FourColourSelects) {
     for (int c0 = 0; c0 < 8; ++c0) {
         Rig r(true);
         // Dots: (data, attr) = 00, 01, 10, 11, then repeated.
-        N66(0x00, static_cast<BYTE>(c0), [](int, int) { return BYTE(0x55); }, [](int, int) { return BYTE(0x33); })(r);
+        N66(
+            0x00, static_cast<BYTE>(c0), [](int, int) { return BYTE(0x55); }, [](int, int) { return BYTE(0x33); })
+        (r);
         r.vdg->RenderFrame();
         const BYTE* set = (c0 & 4) ? set1 : set0;
         const int base = (c0 & 1) * 4 + ((c0 >> 1) & 1) * 8;
@@ -308,11 +333,13 @@ TEST(VideoCore, N66FourColourSelects) {
 // Attribute bit 7 picks characters 256-511 of the second generator (underlined at line 8).
 TEST(VideoCore, N66TextUpperCharacters) {
     Rig r(true);
-    N66(0x04, 0x00, [](int i, int) { return BYTE((i == 1 ? 0x80 : 0) | 0x0F); }, [](int, int) { return BYTE(0x41); })(r);
+    N66(
+        0x04, 0x00, [](int i, int) { return BYTE((i == 1 ? 0x80 : 0) | 0x0F); }, [](int, int) { return BYTE(0x41); })
+    (r);
     r.vdg->RenderFrame();
     for (int x = 0; x < 8; ++x) {
-        EXPECT_EQ(r.Px(20 + x, 15 + 8), 65) << x;       // character 41H: background on line 8
-        EXPECT_EQ(r.Px(20 + 8 + x, 15 + 8), 80) << x;   // character 141H: underline in colour 15
+        EXPECT_EQ(r.Px(20 + x, 15 + 8), 65) << x;      // character 41H: background on line 8
+        EXPECT_EQ(r.Px(20 + 8 + x, 15 + 8), 80) << x;  // character 141H: underline in colour 15
     }
 }
 
@@ -321,7 +348,8 @@ TEST(VideoCore, N66TextUpperCharacters) {
 TEST(VideoCore, DisplayOff) {
     {
         Rig r(false);
-        r.N60(kP60Base, [](int) { return Attr(1, 0, 0, 7, 0, 0); }, [](int) { return BYTE(0); }, 32 * 192);
+        r.N60(
+            kP60Base, [](int) { return Attr(1, 0, 0, 7, 0, 0); }, [](int) { return BYTE(0); }, 32 * 192);
         r.vdg->RenderFrame();
         r.vdg->SetCrtDisp(false);
         r.vdg->RenderFrame();
@@ -340,14 +368,17 @@ TEST(VideoCore, DisplayOff) {
         const int base = mk2 ? kMk2N60Base : kP60Base;
         Rig on(mk2), off(mk2);
         for (Rig* r : {&on, &off})
-            r->N60(base, [](int) { return Attr(0, 0, 0, 0, 1, 1); }, [](int k) { return BYTE(k); }, 512);
-        on.N60(base, [](int) { return Attr(0, 0, 0, 0, 1, 1); }, [](int) { return BYTE(0); }, 512);
+            r->N60(
+                base, [](int) { return Attr(0, 0, 0, 0, 1, 1); }, [](int k) { return BYTE(k); }, 512);
+        on.N60(
+            base, [](int) { return Attr(0, 0, 0, 0, 1, 1); }, [](int) { return BYTE(0); }, 512);
         on.vdg->RenderFrame();
         off.vdg->RenderFrame();  // latches the attributes
         off.vdg->SetCrtDisp(false);
         off.vdg->RenderFrame();
         for (int y = 0; y < 230; ++y)
-            ASSERT_EQ(0, std::memcmp(on.vdg->Row(y), off.vdg->Row(y), 360)) << (mk2 ? "mkII" : "PC-6001") << " row " << y;
+            ASSERT_EQ(0, std::memcmp(on.vdg->Row(y), off.vdg->Row(y), 360))
+                << (mk2 ? "mkII" : "PC-6001") << " row " << y;
     }
 }
 

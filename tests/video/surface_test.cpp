@@ -33,8 +33,8 @@ TEST(Surface, InitChecksAndLayout) {
         bool ok;
         int pitch;
     } cases[] = {
-        {3, 1, 8, true, 4},     {3, 1, 16, true, 8},    {3, 1, 24, true, 12},   {360, 230, 24, true, 1080},
-        {1, 1, 8, true, 4},     {0, 10, 8, false, 0},   {10, 0, 8, false, 0},   {65536, 1, 8, false, 0},
+        {3, 1, 8, true, 4},      {3, 1, 16, true, 8},    {3, 1, 24, true, 12},   {360, 230, 24, true, 1080},
+        {1, 1, 8, true, 4},      {0, 10, 8, false, 0},   {10, 0, 8, false, 0},   {65536, 1, 8, false, 0},
         {1, 65536, 8, false, 0}, {10, 10, 15, false, 0}, {10, 10, 32, false, 0}, {-5, 10, 8, false, 0},
     };
     for (const auto& c : cases) {
@@ -406,7 +406,8 @@ TEST_F(Screen, FourThreeBlendsIn16Bit) {
     for (int x : {0, 70, 359}) {
         const Rgb8 a = Src(x, 0), b = Src(x, 1);
         EXPECT_EQ(Get16(*d, x, 0), ToRGB565(a.r, a.g, a.b));
-        EXPECT_EQ(Get16(*d, x, 1), ToRGB565((2 * a.r + 6 * b.r) >> 3, (2 * a.g + 6 * b.g) >> 3, (2 * a.b + 6 * b.b) >> 3));
+        EXPECT_EQ(Get16(*d, x, 1),
+                  ToRGB565((2 * a.r + 6 * b.r) >> 3, (2 * a.g + 6 * b.g) >> 3, (2 * a.b + 6 * b.b) >> 3));
     }
     // The last row only reaches the last source row.
     const int i = 269, b = i * 230 / 270, f = i * 230 * 8 / 270 - 8 * b;
@@ -446,7 +447,8 @@ TEST_F(Screen, ScanlinesDarkenIn24BitAnd4To3In16Bit) {
         const Rgb8 c = Src(33, 40);
         for (int dx = 0; dx < 2; ++dx) {
             EXPECT_EQ(d->PGet(66 + dx, 80), DWORD(c.r) << 16 | DWORD(c.g) << 8 | DWORD(c.b));
-            EXPECT_EQ(d->PGet(66 + dx, 81), DWORD(c.r * 75 / 100) << 16 | DWORD(c.g * 75 / 100) << 8 | DWORD(c.b * 75 / 100));
+            EXPECT_EQ(d->PGet(66 + dx, 81),
+                      DWORD(c.r * 75 / 100) << 16 | DWORD(c.g * 75 / 100) << 8 | DWORD(c.b * 75 / 100));
         }
     }
     cfg_->SetDispNTSC(true);

@@ -11,8 +11,8 @@
 #include "machine/vm60.h"
 #include "machine/vm62.h"
 #include "persistence/ini.h"
-#include "video/vdg6.h"
 #include "support/video_fixture.h"
+#include "video/vdg6.h"
 
 using namespace vtest;
 
@@ -94,11 +94,11 @@ TEST(Vdg, Mk2ModePorts) {
 // The core's colour tables opened up for a look.
 template <class Vdg>
 struct WithTables : Vdg {
-    using Vdg::Vdg;
     using Vdg::COL_AN;
     using Vdg::COL_CG;
     using Vdg::COL_MONO;
     using Vdg::COL_SG;
+    using Vdg::Vdg;
 };
 
 template <class Vdg>
@@ -119,18 +119,18 @@ void ExpectColourTables(const char* model, const std::vector<BYTE>& text, const 
 // Each model's palette indices for the N60 screen, the artifact rows of every Mode4Color
 // and CSS included.
 TEST(Vdg, ConstructionFillsTheColourTables) {
-    static const BYTE p60[10][8] = {
-        {29, 30, 31, 32, 0, 0, 0, 0},     {33, 34, 35, 36, 0, 0, 0, 0},     {37, 41, 42, 38, 45, 46, 47, 48},
-        {39, 53, 54, 40, 57, 58, 59, 60}, {37, 42, 41, 38, 47, 48, 45, 46}, {39, 54, 53, 40, 59, 60, 57, 58},
-        {37, 43, 44, 38, 49, 50, 51, 52}, {39, 55, 56, 40, 61, 62, 63, 64}, {37, 44, 43, 38, 51, 52, 49, 50},
-        {39, 56, 55, 40, 63, 64, 61, 62}};
-    static const BYTE mk2[10][8] = {
-        {75, 76, 77, 74, 0, 0, 0, 0},     {80, 79, 78, 66, 0, 0, 0, 0},     {73, 41, 42, 75, 45, 46, 47, 48},
-        {73, 53, 54, 80, 57, 58, 59, 60}, {73, 42, 41, 75, 47, 48, 45, 46}, {73, 54, 53, 80, 59, 60, 57, 58},
-        {73, 43, 44, 75, 49, 50, 51, 52}, {73, 55, 56, 80, 61, 62, 63, 64}, {73, 44, 43, 75, 51, 52, 49, 50},
-        {73, 56, 55, 80, 63, 64, 61, 62}};
-    ExpectColourTables<VDG60>("PC-6001", {17, 18, 19, 20, 16}, {21, 22, 23, 24, 25, 26, 27, 28, 16},
-                              {37, 38, 39, 40}, p60);
+    static const BYTE p60[10][8] = {{29, 30, 31, 32, 0, 0, 0, 0},     {33, 34, 35, 36, 0, 0, 0, 0},
+                                    {37, 41, 42, 38, 45, 46, 47, 48}, {39, 53, 54, 40, 57, 58, 59, 60},
+                                    {37, 42, 41, 38, 47, 48, 45, 46}, {39, 54, 53, 40, 59, 60, 57, 58},
+                                    {37, 43, 44, 38, 49, 50, 51, 52}, {39, 55, 56, 40, 61, 62, 63, 64},
+                                    {37, 44, 43, 38, 51, 52, 49, 50}, {39, 56, 55, 40, 63, 64, 61, 62}};
+    static const BYTE mk2[10][8] = {{75, 76, 77, 74, 0, 0, 0, 0},     {80, 79, 78, 66, 0, 0, 0, 0},
+                                    {73, 41, 42, 75, 45, 46, 47, 48}, {73, 53, 54, 80, 57, 58, 59, 60},
+                                    {73, 42, 41, 75, 47, 48, 45, 46}, {73, 54, 53, 80, 59, 60, 57, 58},
+                                    {73, 43, 44, 75, 49, 50, 51, 52}, {73, 55, 56, 80, 61, 62, 63, 64},
+                                    {73, 44, 43, 75, 51, 52, 49, 50}, {73, 56, 55, 80, 63, 64, 61, 62}};
+    ExpectColourTables<VDG60>("PC-6001", {17, 18, 19, 20, 16}, {21, 22, 23, 24, 25, 26, 27, 28, 16}, {37, 38, 39, 40},
+                              p60);
     ExpectColourTables<VDG62>("mkII", {80, 73, 75, 73, 73}, {75, 76, 77, 74, 80, 79, 78, 66, 73}, {73, 75, 73, 80},
                               mk2);
 }
@@ -145,9 +145,9 @@ TEST(Vdg, DisplayPaging) {
         int base;
         int span;
     } cases[] = {
-        {false, 0, 0xB0, 0x00, 0x4000, 0x2000}, {false, 0, 0xB5, 0x02, 0x6000, 0x2000},
-        {false, 0, 0xBF, 0x04, 0x0000, 0x2000}, {false, 0, 0xB9, 0x06, 0x2000, 0x2000},
-        {false, 0, 0xB0, 0xF9, 0x4000, 0x2000}, {true, 0x02, 0xB0, 0x00, 0xC000, 0x2000},
+        {false, 0, 0xB0, 0x00, 0x4000, 0x2000},   {false, 0, 0xB5, 0x02, 0x6000, 0x2000},
+        {false, 0, 0xBF, 0x04, 0x0000, 0x2000},   {false, 0, 0xB9, 0x06, 0x2000, 0x2000},
+        {false, 0, 0xB0, 0xF9, 0x4000, 0x2000},   {true, 0x02, 0xB0, 0x00, 0xC000, 0x2000},
         {true, 0x02, 0xB0, 0x02, 0xE000, 0x2000}, {true, 0x02, 0xB0, 0x04, 0x8000, 0x2000},
         {true, 0x02, 0xB0, 0x06, 0xA000, 0x2000}, {true, 0x04, 0xB0, 0x00, 0x8000, 0x4000},
         {true, 0x04, 0xB0, 0x02, 0xC000, 0x4000}, {true, 0x00, 0xB0, 0x04, 0x0000, 0x4000},
@@ -318,10 +318,18 @@ TEST(VdgState, BadValuesAreRefused) {
         const char* key;
         const char* value;
     } cases[] = {
-        {false, "AT_GM", "0x08"},  {false, "AT_CSS", "2"},     {false, "RowCntA", "12"},
-        {false, "RowCntG", "3"},   {false, "VLcnt", "201"},    {false, "VAddr", "0x10000"},
-        {false, "AddrOff", "zz"},  {false, "AddrOff", "0x1FF"}, {false, "CrtDisp", "maybe"},
-        {false, "HAddr", "-1"},    {true, "Css1", "2"},        {true, "Mk2GraphMode", "2"},
+        {false, "AT_GM", "0x08"},
+        {false, "AT_CSS", "2"},
+        {false, "RowCntA", "12"},
+        {false, "RowCntG", "3"},
+        {false, "VLcnt", "201"},
+        {false, "VAddr", "0x10000"},
+        {false, "AddrOff", "zz"},
+        {false, "AddrOff", "0x1FF"},
+        {false, "CrtDisp", "maybe"},
+        {false, "HAddr", "-1"},
+        {true, "Css1", "2"},
+        {true, "Mk2GraphMode", "2"},
         {false, "Event00000001", "garbage"},
     };
     for (const auto& c : cases) {

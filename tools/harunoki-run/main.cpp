@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
+#include "base/pathutil.h"
+#include "config/config.h"
+#include "core/schedule.h"
 #include "emulation/el6.h"
 #include "emulation/headlesshost.h"
-#include "base/pathutil.h"
+#include "emulation/scr6.h"
 #include "machine/vm6.h"
-#include "core/schedule.h"
 #include "memory/mem6.h"
-#include "config/config.h"
-#include "base/error.h"
 #include "sound/snd6.h"
 #include "video/pngio.h"
-#include "emulation/scr6.h"
 #include "video/vsurface.h"
 
 #include "scratch_folder.h"
@@ -194,8 +194,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    if (o.have_type_text && !el.StartAutoType(reinterpret_cast<const uint8_t*>(o.type_text.data()),
-                                              static_cast<int>(o.type_text.size()))) {
+    if (o.have_type_text &&
+        !el.StartAutoType(reinterpret_cast<const uint8_t*>(o.type_text.data()), static_cast<int>(o.type_text.size()))) {
         std::fprintf(stderr, "harunoki-run: %s\n", Error::ErrorText(Error::ErrUnknown));
         return 1;
     }
@@ -238,7 +238,7 @@ int main(int argc, char** argv) {
             status = 1;
         }
     }
-    std::printf("harunoki-run: %ld frames, %.2f s emulated in %.2f s = %.2fx real time\n", o.frames, emulated_s,
-                host_s, host_s > 0 ? emulated_s / host_s : 0.0);
+    std::printf("harunoki-run: %ld frames, %.2f s emulated in %.2f s = %.2fx real time\n", o.frames, emulated_s, host_s,
+                host_s > 0 ? emulated_s / host_s : 0.0);
     return status;
 }

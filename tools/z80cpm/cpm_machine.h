@@ -3,8 +3,8 @@
 // ends the run.
 #pragma once
 
-#include <cstdint>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -26,8 +26,7 @@ public:
     CpmMachine() { Setup(); }
 
     // Puts the system area in place and starts at 0100H with 0000H on the stack.
-    void Setup()
-    {
+    void Setup() {
         Reset();
         mem.fill(0);
         mem[0x0000] = 0x76;  // never executed: reaching 0000H ends the run
@@ -45,20 +44,18 @@ public:
     }
 
     // Copies a program image to 0100H; false (with a message) when it does not fit.
-    bool LoadImage(const BYTE* data, size_t size, std::string* err)
-    {
+    bool LoadImage(const BYTE* data, size_t size, std::string* err) {
         if (size > kMaxProgram) {
             if (err)
-                *err = "program too large (" + std::to_string(size) + " bytes, at most " +
-                       std::to_string(kMaxProgram) + ")";
+                *err = "program too large (" + std::to_string(size) + " bytes, at most " + std::to_string(kMaxProgram) +
+                       ")";
             return false;
         }
         for (size_t i = 0; i < size; i++) mem[kTpa + i] = data[i];
         return true;
     }
 
-    bool LoadFile(const char* path, std::string* err)
-    {
+    bool LoadFile(const char* path, std::string* err) {
         FILE* fp = std::fopen(path, "rb");
         if (!fp) {
             if (err) *err = std::string("cannot open ") + path + ": " + std::strerror(errno);
@@ -79,8 +76,7 @@ public:
         }
         if (data.size() > kMaxProgram) {
             if (err)
-                *err = std::string(path) + ": program too large (more than " + std::to_string(kMaxProgram) +
-                       " bytes)";
+                *err = std::string(path) + ": program too large (more than " + std::to_string(kMaxProgram) + " bytes)";
             return false;
         }
         return LoadImage(reinterpret_cast<const BYTE*>(data.data()), data.size(), err);
@@ -88,8 +84,7 @@ public:
 
     // Runs until the program jumps to 0000H (or calls BDOS function 0).
     // Returns the T-states spent; stops early when maxTstates (non-zero) is reached.
-    uint64_t Run(uint64_t maxTstates = 0)
-    {
+    uint64_t Run(uint64_t maxTstates = 0) {
         uint64_t t = 0;
         for (;;) {
             const WORD pc = GetPC();
@@ -107,29 +102,25 @@ public:
 private:
     char last_ = '\n';
 
-    void Put(char c)
-    {
+    void Put(char c) {
         last_ = c;
-        if (console) std::fputc(c, console);
-        else output.push_back(c);
+        if (console)
+            std::fputc(c, console);
+        else
+            output.push_back(c);
     }
 
     // Returns false when the program asked to end.
-    bool Bdos()
-    {
+    bool Bdos() {
         switch (BC.B.L) {
-        case 0:
-            return false;
-        case 2:
-            Put(static_cast<char>(DE.B.L));
-            break;
+        case 0: return false;
+        case 2: Put(static_cast<char>(DE.B.L)); break;
         case 9: {
             WORD a = DE.W;
             for (int i = 0; i < 0x10000 && mem[a] != '$'; i++, a++) Put(static_cast<char>(mem[a]));
             break;
         }
-        default:
-            break;
+        default: break;
         }
         return true;
     }

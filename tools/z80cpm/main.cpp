@@ -6,8 +6,7 @@
 
 #include "cpm_machine.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: z80cpm FILE.COM\n");
         return 2;
@@ -25,7 +24,6 @@ int main(int argc, char** argv)
     const double mhz = seconds > 0 ? static_cast<double>(tstates) / seconds / 1e6 : 0.0;
 
     if (machine->LastChar() != '\n') std::putchar('\n');
-    std::printf("z80cpm: %llu T-states in %.2f s = %.2f MHz\n", static_cast<unsigned long long>(tstates),
-                seconds, mhz);
+    std::printf("z80cpm: %llu T-states in %.2f s = %.2f MHz\n", static_cast<unsigned long long>(tstates), seconds, mhz);
     return 0;
 }
