@@ -6,7 +6,8 @@
 // Files are untrusted: every offset and size of a footer is checked against the file. A block
 // reaching past the end of the file is cut to what the file holds; a P6T without a single
 // byte of block data, an empty file and a file larger than MaxFileSize are refused
-// (GetReadError tells why, the error code is ErrTapeMount).
+// (GetReadError tells why, the error code is ErrTapeMount). After a failed read the image
+// is empty.
 #pragma once
 
 #include <cstddef>
@@ -67,7 +68,7 @@ public:
     // Readf over a file's contents already in memory; path gives a raw image its name.
     bool ReadfBytes(std::span<const BYTE> file, const std::string& path);
     // An image of decoded blocks (a recording): one group per block, laid out one after
-    // another from offset 0. False (and the image unchanged) when no block holds data.
+    // another from offset 0. False when no block holds data.
     bool ReadBlocks(const std::vector<TapeBlock>& blocks, const std::string& name);
 
     // Why the last read failed ("" after a success).
