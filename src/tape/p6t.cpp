@@ -204,6 +204,7 @@ cP6T::Parse cP6T::ParseP6T(std::span<const BYTE> file) {
     std::vector<Group> groups(1);
     // Block data taken so far: never more than the file holds, however the entries overlap.
     std::size_t taken = 0;
+    int cut = 0;  // blocks that asked for more than that
     while (c.Is('T', 'I')) {
         if (!c.Has(p6t::kEntrySize)) {
             std::fprintf(stderr, "tape image: the last P6T block entry is cut short and ignored\n");
@@ -236,14 +237,14 @@ cP6T::Parse cP6T::ParseP6T(std::span<const BYTE> file) {
         b.offset = offset;
         std::size_t have = offset < file.size() ? file.size() - offset : 0;
         have = std::min<std::size_t>({have, size, file.size() - taken});
-        if (have < size)
-            std::fprintf(stderr, "tape image: block at %u of %u bytes cut to %zu (the file holds no more)\n",
-                         offset, size, have);
+        if (have < size) cut++;
         b.data.assign(file.begin() + static_cast<std::ptrdiff_t>(offset < file.size() ? offset : 0),
                       file.begin() + static_cast<std::ptrdiff_t>((offset < file.size() ? offset : 0) + have));
         taken += have;
         g->blocks.push_back(std::move(b));
     }
+
+    if (cut) std::fprintf(stderr, "tape image: %d P6T blocks cut to what the file holds\n", cut);
 
     // Blocks without data have nothing to play, nor groups without blocks.
     for (Group& g : groups)
