@@ -4,21 +4,13 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "tape/p6tfooter.h"
+
 namespace {
 
 bool Exists(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
-}
-
-void Put16(std::string& out, unsigned v) {
-    out += static_cast<char>(v & 0xFF);
-    out += static_cast<char>((v >> 8) & 0xFF);
-}
-
-void Put32(std::string& out, unsigned long v) {
-    Put16(out, static_cast<unsigned>(v & 0xFFFF));
-    Put16(out, static_cast<unsigned>((v >> 16) & 0xFFFF));
 }
 
 }  // namespace
@@ -78,33 +70,11 @@ void CMTS::WriteByte(BYTE data) {
 
 void CMTS::SetBaud(int rate) { baud_ = rate; }
 
-bool CMTS::WriteFooter(long data_size) {
-    const unsigned long size = static_cast<unsigned long>(data_size);
-    std::string footer = "P6";
-    footer += '\x02';                   // version
-    footer += '\x01';                   // one block entry
-    footer += '\x00';                   // no automatic start
-    footer += '\x01';                   // BASIC mode
-    footer += '\x01';                   // page count
-    Put16(footer, 0);                   // start command
-    Put16(footer, 0);                   // extension data
-    footer += "TI";
-    footer += '\x00';                   // block ID
-    footer.append(16, '\0');            // name
-    Put16(footer, static_cast<unsigned>(baud_));
-    Put16(footer, 3400);                // silence, ms
-    Put16(footer, 3400);                // pilot, ms
-    Put32(footer, 0);                   // data offset
-    Put32(footer, size);                // data size
-    Put32(footer, size);                // footer offset
-    return std::fwrite(footer.data(), 1, footer.size(), fp_) == footer.size();
-}
-
 void CMTS::Close() {
     if (!fp_) return;
     bool ok = std::fflush(fp_) == 0;
     const long size = std::ftell(fp_);
-    ok = ok && size >= 0 && WriteFooter(size);
+    ok = ok && size >= 0 && WriteP6TFooter(fp_, static_cast<DWORD>(size), static_cast<WORD>(baud_));
     ok = std::fclose(fp_) == 0 && ok;
     fp_ = nullptr;
     if (ok && std::rename(temp_.c_str(), target_.c_str()) == 0) {

@@ -47,7 +47,6 @@ public:
     static std::string NumberedPath(const std::string& path, int number);
 
 private:
-    bool WriteFooter(long data_size);
     void Report(const std::string& message) const;
 
     std::string path_;    // the "save" setting
