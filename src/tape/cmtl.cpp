@@ -46,7 +46,9 @@ bool CMTL::Mount(const std::string& path, std::string* why) {
         if (why) *why = "no data to play";
         return false;
     }
-    image->SetBoost(Relay ? BoostFactor() : 1);
+    // The first countdowns in the units the relay will run at.
+    image->SetBoost(BoostFactor());
+    image->Rewind();
     image_ = std::move(image);
     path_ = path;
     return true;
@@ -58,7 +60,9 @@ void CMTL::Unmount() {
 }
 
 void CMTL::Rewind() {
-    if (image_) image_->Rewind();
+    if (!image_) return;
+    image_->SetBoost(BoostFactor());
+    image_->Rewind();
 }
 
 void CMTL::OutB0H(int, BYTE data) { SetRelay(data & 0x08); }
