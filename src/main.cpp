@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QStringList>
 
 #include <clocale>
 #include <cstdlib>
@@ -98,6 +99,8 @@ void RunRestartLoop(CFG6& cfg, QtHost& host) {
             continue;
         }
 
+        // The tape named by the settings may have failed to mount; the machine runs anyway.
+        if (Error::GetError() != Error::ErrNone) ReportError(host, MsgIconWarning);
         if (restart_mode == 2) {
             el->DokoLoad(cfg.GetDokoFile());
         } else if (restart_mode == 3) {
@@ -173,6 +176,12 @@ int main(int argc, char* argv[]) {
             return 0;
         }
     }
+
+    // A file named on the command line: a tape image by its extension or its P6T footer.
+    // Disks and save states join here; any other file is offered to the tape reader, which
+    // takes a readable file as a raw image.
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() > 1) cfg.SetTapeFile(args.at(1).toStdString());
 
     RunRestartLoop(cfg, host);
 

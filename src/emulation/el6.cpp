@@ -19,6 +19,9 @@
 #include "peripherals/key6.h"
 #include "sound/psg6.h"
 #include "sound/snd6.h"
+#include "tape/autostart.h"
+#include "tape/cmtl.h"
+#include "tape/p6t.h"
 #include "video/colortable.h"
 #include "video/vdg6.h"
 
@@ -90,6 +93,7 @@ bool EL6::Init(CFG6* cfg) {
 
         vm_->Reset();
         if (!snd_->ConnectSource(vm_->psg)) return false;
+        if (!snd_->ConnectSource(vm_->cmtl)) return false;
     } catch (const std::bad_alloc&) {
         Error::SetError(Error::ErrMemory);
         return false;
@@ -98,7 +102,37 @@ bool EL6::Init(CFG6* cfg) {
         return false;
     }
     Error::SetError(Error::ErrNone);
+    // A tape that cannot be read leaves its error for the caller to report; the machine runs.
+    const std::string tape = cfg_->GetTapeFile();
+    if (!tape.empty() && MountTape(tape)) StartTapeAutoStart();
     return true;
+}
+
+bool EL6::MountTape(const std::string& path) {
+    std::string why;
+    if (vm_->cmtl->Mount(path, &why)) return true;
+    std::fprintf(stderr, "tape: cannot mount %s: %s\n", path.c_str(), why.c_str());
+    Error::SetError(Error::ErrTapeMount);
+    return false;
+}
+
+void EL6::StartTapeAutoStart() {
+    const CMTL* tape = vm_->cmtl;
+    if (!tape->IsMounted() || !tape->IsAutoStart()) return;
+    // A system disk in drive 1 or 2 starts itself; that check joins here with the drives.
+    const cP6T& image = *tape->Image();
+    AutoStartRequest request;
+    request.model = cfg_->GetModel();
+    request.basic_mode = image.GetBASIC();
+    request.pages = image.GetPage();
+    request.command = image.GetStartCommand();
+    request.has_drives = false;     // no disk drives yet
+    request.drive1_loaded = false;
+    bool truncated = false;
+    const std::vector<BYTE> text = ComposeAutoStart(request, &truncated);
+    if (truncated)
+        std::fprintf(stderr, "tape: the automatic start command was cut to %zu bytes\n", AutoStartCapacity);
+    StartAutoType(text.data(), static_cast<int>(text.size()));
 }
 
 uint32_t EL6::FpsTimerCallback(uint32_t interval, void* user) {
@@ -229,8 +263,7 @@ EL6::FrameResult EL6::RunFrameWithBreaks(bool present) {
 void EL6::TypeNextCharacter() {
     vm_->key->SetBlockPresses(autotype_.IsActive());
     if (!autotype_.IsActive()) return;
-    // The cassette relay comes with the tape reader; until then it is off.
-    const BYTE c = autotype_.NextAutoTypeChar(false);
+    const BYTE c = autotype_.NextAutoTypeChar(vm_->cmtl->IsRelayOn());
     if (c && !vm_->sub->RequestKeyIntr(0, c)) autotype_.HoldBack();
 }
 
@@ -253,7 +286,10 @@ void EL6::FrameWait() {
 }
 
 void EL6::ApplyPendingActions() {
-    if (reset_requested_.exchange(false)) vm_->Reset();
+    if (reset_requested_.exchange(false)) {
+        vm_->Reset();
+        StartTapeAutoStart();
+    }
     for (int n = mode4_cycles_requested_.exchange(0); n > 0; --n)
         vm_->vdg->SetMode4Color((vm_->vdg->GetMode4Color() + 1) % 5);
     if (snapshot_requested_.exchange(false)) scr_->Snapshot(cfg_->GetImgPath());

@@ -60,6 +60,12 @@ public:
     bool StartAutoType(const uint8_t* bytes, int length);
     bool StartAutoTypeFile(const std::string& path);
     bool IsAutoTyping() const { return autotype_.IsActive(); }
+
+    // Mounts a tape image into the reader; false, with error ErrTapeMount and nothing
+    // mounted, when the file cannot be read as one.
+    bool MountTape(const std::string& path);
+    // After a machine reset: types the mounted tape's automatic start, if it has one.
+    void StartTapeAutoStart();
     int RunToVsync();
 
     // Save states and replays; they land with the persistence of the whole machine.

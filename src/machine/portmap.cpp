@@ -9,6 +9,7 @@ Device* PortDevices::Get(PortDev dev) const {
     case PortDev::Vdg: return vdg;
     case PortDev::Psg: return psg;
     case PortDev::Pio: return pio;
+    case PortDev::Cmt: return cmt;
     }
     return nullptr;
 }

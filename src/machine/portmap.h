@@ -13,7 +13,7 @@
 #include "core/iobus.h"
 
 // The devices that own ports.
-enum class PortDev : BYTE { Intr, Mem, Vdg, Psg, Pio };
+enum class PortDev : BYTE { Intr, Mem, Vdg, Psg, Pio, Cmt };
 
 enum class PortDir : BYTE { In = IOBus::portin, Out = IOBus::portout };
 
@@ -41,6 +41,7 @@ struct PortDevices {
     Device* vdg = nullptr;
     Device* psg = nullptr;
     Device* pio = nullptr;
+    Device* cmt = nullptr;
 
     Device* Get(PortDev dev) const;
 };

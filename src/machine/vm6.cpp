@@ -15,12 +15,17 @@
 #include "peripherals/key6.h"
 #include "peripherals/pio6.h"
 #include "sound/psg6.h"
+#include "tape/cmtl.h"
+#include "tape/cmts.h"
 #include "video/vdg6.h"
 
 VM6::VM6(EL6* el, int clock) : clock(clock), el(el) {}
 
 VM6::~VM6() {
     delete bp;
+    // The writer closes an open save, so a rebuild or quit right after CSAVE keeps it.
+    delete cmts;
+    delete cmtl;
     delete key;
     delete sub;
     delete pio;
@@ -56,6 +61,16 @@ bool VM6::InitCommon(CFG6* cfg, std::span<const PaletteEntry> palette) {
                    {.crt_disp = [this](bool on) { vdg->SetCrtDisp(on); },
                     .cg_bank = [this](bool on) { mem->SetCGBank(on); },
                     .data_from_main = [this] { sub->OnDataFromMain(); }});
+    cmtl = new CMTL(this, MakeDeviceID("TAPE"), sche,
+                    {.ready_for_byte = [this] { return sub->IsReadyForCmtByte(); },
+                     .deliver = [this](BYTE data) { sub->RequestCmtIntr(data); },
+                     .n60_screen = [this] { return vdg->GetN60Win(); }});
+    cmts = new CMTS(this, MakeDeviceID("SAVE"));
+    sub->SetTapeHooks({.is_boost_up = [this] { return cmtl->IsBoostUp(); },
+                       .open_save = [this] { cmts->Open(); },
+                       .close_save = [this] { cmts->Close(); },
+                       .write_save = [this](BYTE data) { cmts->WriteByte(data); },
+                       .set_save_baud = [this](int rate) { cmts->SetBaud(rate); }});
 
     if (!iobus->Init(256) || !subbus->Init(10)) return false;
 
@@ -73,6 +88,13 @@ bool VM6::InitCommon(CFG6* cfg, std::span<const PaletteEntry> palette) {
 
     psg->SetVolume(cfg->GetPsgVolume());
     psg->SetLPF(cfg->GetPsgLPF());
+
+    cmtl->Init(cfg->GetSampleRate());
+    cmtl->SetVolume(cfg->GetTapeVolume());
+    cmtl->SetLPF(CMTL::LPFCutoffHz);
+    cmtl->SetBoostUp(cfg->GetBoostUp());
+    cmtl->SetMaxBoost(cfg->GetMaxBoost60(), cfg->GetMaxBoost62());
+    cmts->SetPath(cfg->GetSaveFile());
 
     pio->Reset();
     pio->SetFile(cfg->GetPrinterFile());
@@ -98,6 +120,7 @@ void VM6::Reset() {
     sub->Reset();
     pio->Reset();
     psg->Reset();
+    cmtl->Rewind();
 }
 
 int VM6::Exec() {

@@ -22,6 +22,8 @@ class PSG6;
 class PIO6;
 class SUB6;
 class KEY6;
+class CMTL;
+class CMTS;
 
 class VM6 {
 public:
@@ -55,6 +57,8 @@ public:
     PIO6* pio = nullptr;
     SUB6* sub = nullptr;
     KEY6* key = nullptr;
+    CMTL* cmtl = nullptr;
+    CMTS* cmts = nullptr;
     BreakPoints* bp = nullptr;
 
 protected:
@@ -62,8 +66,8 @@ protected:
     // and the breakpoint table.
     void CreateFoundation(CFG6* cfg);
     // The part of Init shared by every model, once the model's own devices exist: the main
-    // CPU, the PSG and the parallel interface with their hooks, then the set-up of every
-    // device in the order the machine starts them.
+    // CPU, the PSG, the parallel interface and the tape devices with their hooks, then the
+    // set-up of every device in the order the machine starts them.
     bool InitCommon(CFG6* cfg, std::span<const PaletteEntry> palette);
     // Resets the sub-CPU, connects both buses through the model's maps and starts the PSG
     // at the model's clock: the steps after the common part.

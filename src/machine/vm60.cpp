@@ -8,6 +8,7 @@
 #include "peripherals/key6.h"
 #include "peripherals/pio6.h"
 #include "sound/psg6.h"
+#include "tape/cmtl.h"
 #include "video/vdg6.h"
 
 namespace {
@@ -35,6 +36,7 @@ constexpr PortMapRow kMainPorts[] = {
     // The system latch: every device takes its own bits.
     {0xB0, 0xBF, 0x00,  Out, Intr,  INT60::kOutTimerEnable, 0},
     {0xB0, 0xBF, 0x00,  Out, Vdg,   VDG60::kOutPage,        0},
+    {0xB0, 0xBF, 0x00,  Out, Cmt,   CMTL::kOutRelay,        0},
 };
 // clang-format on
 
@@ -69,6 +71,6 @@ bool VM60::Init(CFG6* cfg, std::span<const PaletteEntry> palette) {
         this, MakeDeviceID("8049"), sche,
         {.bus = subbus, .intr = intr, .key = key, .read_memory = [this](WORD addr) { return mem->Read(addr); }});
     if (!InitCommon(cfg, palette)) return false;
-    const PortDevices ports{.intr = intr60, .mem = mem60, .vdg = vdg60, .psg = psg, .pio = pio};
+    const PortDevices ports{.intr = intr60, .mem = mem60, .vdg = vdg60, .psg = psg, .pio = pio, .cmt = cmtl};
     return ConnectDevices(cfg, kMainPorts, kSubPorts, ports, kPsgClock);
 }

@@ -8,6 +8,7 @@
 #include "peripherals/key6.h"
 #include "peripherals/pio6.h"
 #include "sound/psg6.h"
+#include "tape/cmtl.h"
 #include "video/vdg6.h"
 
 namespace {
@@ -36,6 +37,7 @@ constexpr PortMapRow kMainPorts[] = {
     {0xA3, 0xA3, 0x00,  Out, Psg,   PSG6::kOutIgnored,      1},
     {0xB0, 0xB0, 0x00,  Out, Intr,  INT62::kOutTimerEnable, 0},
     {0xB0, 0xB0, 0x00,  Out, Vdg,   VDG62::kOutPage,        0},
+    {0xB0, 0xB0, 0x00,  Out, Cmt,   CMTL::kOutRelay,        0},
     {0xC0, 0xC0, 0x00,  Out, Vdg,   VDG62::kOutColorSelect, 0},
     {0xC1, 0xC1, 0x00,  Out, Mem,   MEM62::kOutCGRomSelect, 0},
     {0xC1, 0xC1, 0x00,  Out, Vdg,   VDG62::kOutMode,        0},
@@ -96,7 +98,7 @@ bool VM62::InitMk2(CFG6* cfg, std::span<const PaletteEntry> palette, bool is6601
         this, MakeDeviceID("8049"), sche,
         {.bus = subbus, .intr = intr, .key = key, .read_memory = [this](WORD addr) { return mem->Read(addr); }});
     if (!InitCommon(cfg, palette)) return false;
-    const PortDevices ports{.intr = intr62, .mem = mem62, .vdg = vdg62, .psg = psg, .pio = pio};
+    const PortDevices ports{.intr = intr62, .mem = mem62, .vdg = vdg62, .psg = psg, .pio = pio, .cmt = cmtl};
     return ConnectDevices(cfg, kMainPorts, kSubPorts, ports, kPsgClock);
 }
 

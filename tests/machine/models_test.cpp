@@ -14,6 +14,7 @@
 #include "memory/mem62.h"
 #include "sound/psg6.h"
 #include "support/test_machine.h"
+#include "tape/cmtl.h"
 #include "video/vdg6.h"
 
 namespace {
@@ -38,7 +39,9 @@ const Served k60[] = {
     {"93 97 9B 9F", In, Pio, PIO6::kInControl},       {"93 97 9B 9F", Out, Pio, PIO6::kOutControl},
     {"A0 A4 A8 AC", Out, Psg, PSG6::kOutRegister, 1}, {"A1 A5 A9 AD", Out, Psg, PSG6::kOutData, 1},
     {"A2 A6 AA AE", In, Psg, PSG6::kInData, 1},       {"A3 A7 AB AF", Out, Psg, PSG6::kOutIgnored, 1},
-    {"B0-BF", Out, Intr, INT60::kOutTimerEnable},     {"B0-BF", Out, Vdg, VDG60::kOutPage},
+    // A port's later rows are called in reverse order after its first one.
+    {"B0-BF", Out, Intr, INT60::kOutTimerEnable},     {"B0-BF", Out, Cmt, CMTL::kOutRelay},
+    {"B0-BF", Out, Vdg, VDG60::kOutPage},
 };
 
 // The PC-6001mkII; the PC-6601 the same (its disk ports apart).
@@ -56,6 +59,7 @@ const Served k62[] = {
     {"A2", In, Psg, PSG6::kInData, 1},
     {"A3", Out, Psg, PSG6::kOutIgnored, 1},
     {"B0", Out, Intr, INT62::kOutTimerEnable},
+    {"B0", Out, Cmt, CMTL::kOutRelay},
     {"B0", Out, Vdg, VDG62::kOutPage},
     {"C0", Out, Vdg, VDG62::kOutColorSelect},
     {"C1", Out, Mem, MEM62::kOutCGRomSelect},
@@ -114,6 +118,7 @@ Device* DeviceOf(VM6* vm, PortDev dev) {
     case Vdg: return dynamic_cast<Device*>(vm->vdg);
     case Psg: return vm->psg;
     case Pio: return vm->pio;
+    case Cmt: return vm->cmtl;
     }
     return nullptr;
 }
@@ -192,8 +197,26 @@ TEST(ModelPortMaps, SystemLatchReachesTheInterruptControllerAndTheVideo) {
         vm->iobus->Out(port, 0x06);
         EXPECT_TRUE(vm->intr->GetTimerIntrEnable());
         EXPECT_EQ(vm->vdg->GetAddrOff(), 0x06);
+        EXPECT_FALSE(vm->cmtl->IsRelayOn());
         vm->iobus->Out(port, 0x01);
         EXPECT_FALSE(vm->intr->GetTimerIntrEnable());
+    }
+}
+
+// Bit 3 of the latch is the cassette relay, on the PC-6001's whole range and the mkII's B0H.
+TEST(ModelPortMaps, SystemLatchBit3IsTheCassetteRelay) {
+    struct Case {
+        int model, port;
+        bool relay;
+    };
+    for (const Case c : {Case{60, 0xB0, true}, Case{60, 0xBF, true}, Case{62, 0xB0, true}, Case{62, 0xB1, false}}) {
+        SCOPED_TRACE(testing::Message() << c.model << " " << std::hex << c.port);
+        TestMachine m(c.model);
+        VM6* vm = m.vm();
+        vm->iobus->Out(c.port, 0x08);
+        EXPECT_EQ(vm->cmtl->IsRelayOn(), c.relay);
+        vm->iobus->Out(c.port, 0x00);
+        EXPECT_FALSE(vm->cmtl->IsRelayOn());
     }
 }
 

@@ -19,6 +19,7 @@
 #include "machine/vm6.h"
 #include "memory/mem6.h"
 #include "sound/snd6.h"
+#include "tape/cmtl.h"
 #include "video/pngio.h"
 #include "video/vsurface.h"
 
@@ -38,6 +39,9 @@ struct Options {
     std::string type_file;
     std::string wav;
     std::string printer;
+    std::string tape;       // mounted before the first frame
+    std::string save_tape;  // the "save" setting
+    bool boost = false;     // BoostUp
 };
 
 void PutLE(std::string& out, uint32_t v, int bytes) {
@@ -94,10 +98,12 @@ void Usage() {
                  "usage: harunoki-run --model 60|62|66 --rom-dir DIR [--no-crc] --frames N\n"
                  "                    [--snapshot FILE.png] [--dump-memory FILE]\n"
                  "                    [--type TEXT] [--type-file FILE] [--wav FILE.wav]\n"
-                 "                    [--printer FILE]\n"
+                 "                    [--printer FILE] [--tape FILE] [--save-tape FILE] [--boost]\n"
                  "  --type types TEXT into the machine (\\r is RETURN, \\xHH a code); --type-file types a\n"
                  "  Shift-JIS text file, as the menu's auto-typing does. --wav writes every sample\n"
-                 "  the mixer produced; --printer appends the printer output to FILE.\n");
+                 "  the mixer produced; --printer appends the printer output to FILE. --tape mounts a\n"
+                 "  tape image before the first frame; --save-tape names the file CSAVE writes (later\n"
+                 "  saves of the run go to FILE-2, FILE-3, ...); --boost switches BoostUp on.\n");
 }
 
 bool ParseInt(const char* text, long min, long max, long& out) {
@@ -139,6 +145,12 @@ bool Parse(int argc, char** argv, Options& o) {
             o.wav = v;
         } else if (a == "--printer" && value(v)) {
             o.printer = v;
+        } else if (a == "--tape" && value(v)) {
+            o.tape = v;
+        } else if (a == "--save-tape" && value(v)) {
+            o.save_tape = v;
+        } else if (a == "--boost") {
+            o.boost = true;
         } else {
             std::fprintf(stderr, "harunoki-run: bad argument: %s\n", a.c_str());
             return false;
@@ -186,11 +198,18 @@ int main(int argc, char** argv) {
     cfg.SetSaveQuit(false);
     cfg.SetScrBpp(8);  // snapshots are palette images of the default layout
     if (!o.printer.empty()) cfg.SetPrinterFile(o.printer);
+    cfg.SetTapeFile(o.tape);
+    if (!o.save_tape.empty()) cfg.SetSaveFile(o.save_tape);
+    if (o.boost) cfg.SetBoostUp(true);
 
     HeadlessHost host;
     EL6 el(&host);
     if (!el.Init(&cfg)) {
         std::fprintf(stderr, "harunoki-run: %s\n", Error::GetErrorText());
+        return 1;
+    }
+    if (!o.tape.empty() && !el.Machine()->cmtl->IsMounted()) {
+        std::fprintf(stderr, "harunoki-run: %s: %s\n", o.tape.c_str(), Error::ErrorText(Error::ErrTapeMount));
         return 1;
     }
 

@@ -1,0 +1,237 @@
+#include "tape/cmtl.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "core/schedule.h"
+#include "persistence/ini.h"
+#include "tape/p6t.h"
+
+namespace {
+
+// The tape monitor's square wave: 36 steps, half high, half low.
+constexpr int kWaveSteps = 36;
+constexpr int kWaveLevel = 32767;
+constexpr int kStepsPerSecond = 100;  // one tape step is 10 ms at factor 1
+constexpr int kBitsPerSecond = 1200;
+
+}  // namespace
+
+const std::array<PortOutFunc, CMTL::kOutCount> CMTL::outdef =
+    HandlerTable<PortOutFunc>({{kOutRelay, OutPort<&CMTL::OutB0H>}});
+const PortDescriptor CMTL::descriptor = {{}, outdef};
+
+CMTL::CMTL(VM6* vm, DeviceID id, cSche* sche, Wiring wiring)
+    : P6DEVICE(vm, id, sche), Device(id), wiring_(std::move(wiring)) {}
+
+CMTL::~CMTL() {
+    if (sche) sche->Delete(this, EID_TAPE);
+}
+
+bool CMTL::Init(int rate) {
+    std::lock_guard<cCritical> lock(SoundLock());
+    return SndDev::Init(rate);
+}
+
+bool CMTL::Mount(const std::string& path, std::string* why) {
+    Unmount();
+    auto image = std::make_unique<cP6T>();
+    if (!image->Readf(path)) {
+        if (why) *why = image->GetReadError();
+        return false;
+    }
+    // An image without a byte to play would only loop through its silence.
+    if (image->GetSize() <= 0) {
+        if (why) *why = "no data to play";
+        return false;
+    }
+    // The first countdowns in the units the relay will run at.
+    image->SetBoost(BoostFactor());
+    image->Rewind();
+    image_ = std::move(image);
+    path_ = path;
+    return true;
+}
+
+void CMTL::Unmount() {
+    image_.reset();
+    path_.clear();
+}
+
+void CMTL::Rewind() {
+    if (!image_) return;
+    image_->SetBoost(BoostFactor());
+    image_->Rewind();
+}
+
+void CMTL::OutB0H(int, BYTE data) { SetRelay(data & 0x08); }
+
+int CMTL::BoostFactor() const {
+    if (!BoostUp) return 1;
+    const bool n60 = wiring_.n60_screen ? wiring_.n60_screen() : true;
+    return n60 ? MaxBoost60 : MaxBoost62;
+}
+
+void CMTL::SetRelay(bool on) {
+    SoundOn = false;
+    Relay = on;
+    if (!sche) return;
+    if (!on) {
+        sche->Delete(this, EID_TAPE);
+        return;
+    }
+    const int factor = BoostFactor();
+    if (image_) image_->SetBoost(factor);
+    sche->Add(this, EID_TAPE, double(kStepsPerSecond) * factor, cSche::EV_REPEAT | cSche::EV_HZ);
+}
+
+void CMTL::SetBoostUp(bool on) {
+    if (on == BoostUp) return;
+    BoostUp = on;
+    if (Relay) {
+        SetRelay(false);
+        SetRelay(true);
+    }
+}
+
+void CMTL::SetMaxBoost(int m60, int m62) {
+    if (m60 > 0) MaxBoost60 = m60;
+    if (m62 > 0) MaxBoost62 = m62;
+}
+
+std::string CMTL::GetName() const { return image_ ? std::string(image_->GetName()) : std::string(); }
+int CMTL::GetSize() const { return image_ ? image_->GetSize() : 0; }
+int CMTL::GetCount() const { return image_ ? image_->GetCount() : 0; }
+bool CMTL::IsAutoStart() const { return image_ && image_->IsAutoStart(); }
+
+void CMTL::EventCallback(int id, int) {
+    if (id != EID_TAPE) return;
+    // The tape only moves while the main CPU reads it and the last byte has been taken.
+    if (!wiring_.ready_for_byte || !wiring_.ready_for_byte()) return;
+    if (!image_) return;
+    if (image_->TickSilence()) {
+        PlayStep(Step::Silence, 0);
+    } else if (image_->TickPilot()) {
+        PlayStep(Step::Pilot, 0);
+    } else {
+        const BYTE data = image_->NextByte();
+        PlayStep(Step::Data, data);
+        if (wiring_.deliver) wiring_.deliver(data);
+    }
+}
+
+int CMTL::ToneSample(bool high) {
+    Phase += (high ? 2 * 44100 : 44100) / SampleRate;
+    if (Phase >= kWaveSteps) Phase -= kWaveSteps;
+    return (Phase < kWaveSteps / 2 ? kWaveLevel : -kWaveLevel) * Volume / 100;
+}
+
+void CMTL::PlayStep(Step step, BYTE data) {
+    std::lock_guard<cCritical> lock(SoundLock());
+    const int n = SampleRate / kStepsPerSecond;
+    std::vector<int> samples;
+    samples.reserve(static_cast<size_t>(n));
+    switch (step) {
+    case Step::Silence: samples.assign(static_cast<size_t>(n), 0); break;
+    case Step::Pilot:
+        SoundOn = true;
+        for (int i = 0; i < n; i++) samples.push_back(ToneSample(true));
+        break;
+    case Step::Data: {
+        const int per_bit = SampleRate / kBitsPerSecond;
+        for (int i = 0; i < per_bit; i++) samples.push_back(ToneSample(false));  // start bit
+        for (int bit = 7; bit >= 0; bit--) {
+            const bool one = (data >> bit) & 1;
+            for (int i = 0; i < per_bit; i++) samples.push_back(ToneSample(one));
+        }
+        for (int i = 9 * per_bit; i < n; i++) samples.push_back(ToneSample(true));
+        break;
+    }
+    }
+    PutBlock(samples.data(), static_cast<int>(samples.size()));
+}
+
+int CMTL::SoundUpdate(int count) {
+    std::lock_guard<cCritical> lock(SoundLock());
+    const int n = std::min(std::max(0, count - Count()), Free());
+    if (n <= 0) return 0;
+    std::vector<int> samples(static_cast<size_t>(n), 0);
+    if (SoundOn)
+        for (int& s : samples) s = ToneSample(true);
+    return PutBlock(samples.data(), n);
+}
+
+// "FilePath" and the image's own section. Staging mounts the file into an image of its own
+// and applies the "P6T" section to it, so a failure leaves the mounted tape as it was.
+class CMTL::ImagePart final : public doko::Part {
+public:
+    ImagePart(CMTL& tape, const cIni* ini) : tape_(tape), ini_(ini) {}
+
+    bool Save(cIni& ini, const char* section) const override {
+        if (!tape_.image_) return true;
+        return doko::PutText(ini, section, "FilePath", tape_.path_) && tape_.image_->DokoSave(&ini);
+    }
+
+    bool Stage(const doko::SectionView& view) override {
+        staged_.reset();
+        staged_path_.clear();
+        const std::string* path = view.Find("FilePath");
+        if (!path || path->empty()) return true;
+        auto image = std::make_unique<cP6T>();
+        if (!image->Readf(*path) || image->GetSize() <= 0) return false;
+        if (ini_ && !image->DokoLoad(const_cast<cIni*>(ini_))) return false;
+        staged_ = std::move(image);
+        staged_path_ = *path;
+        return true;
+    }
+
+    void Commit() override {
+        tape_.image_ = std::move(staged_);
+        tape_.path_ = tape_.image_ ? staged_path_ : std::string();
+        staged_path_.clear();
+    }
+
+    void Describe(std::vector<doko::KeyInfo>& keys) const override {
+        keys.push_back(doko::KeyInfo{"FilePath", doko::Form::Text});
+    }
+
+private:
+    CMTL& tape_;
+    const cIni* ini_;
+    std::unique_ptr<cP6T> staged_;
+    std::string staged_path_;
+};
+
+doko::Section CMTL::DokoSection(const cIni* ini) {
+    using F = doko::Field<CMTL>;
+    static constexpr F fields[] = {
+        F::Flag<&CMTL::Relay>("Relay"),
+        F::Flag<&CMTL::BoostUp>("BoostUp"),
+    };
+    doko::Section s(SECTION);
+    s.Fields(*this, fields);
+    if (sche) s.Add(sche->EventRecords(this, {EID_TAPE}));
+    s.Add(std::make_unique<ImagePart>(*this, ini));
+    return s;
+}
+
+bool CMTL::DokoSave(cIni* ini) { return ini && DokoSection().Save(ini); }
+
+bool CMTL::DokoLoad(cIni* ini) {
+    if (!ini || !sche || !DokoSection(ini).Load(ini)) return false;
+    PostLoad();
+    return true;
+}
+
+// The step event runs exactly while the relay is closed, at the speed the relay would set.
+void CMTL::PostLoad() {
+    SoundOn = false;
+    cSche::EventRecord rec;
+    rec.device = this;
+    rec.id = EID_TAPE;
+    const bool has_event = sche->GetEventRecord(rec) && rec.active;
+    if (!Relay && has_event) sche->Delete(this, EID_TAPE);
+    if (Relay && !has_event) SetRelay(true);
+    if (image_) image_->SetBoost(Relay ? BoostFactor() : 1);
+}
