@@ -141,6 +141,27 @@ private:
 
 }  // namespace
 
+int GuessFskBaud(const std::vector<FskHalf>& halves, int rate) {
+    const double short_half = rate / 4800.0;
+    long runs = 0, lone_zeros = 0, run = 0;
+    for (const FskHalf& h : halves) {
+        const bool is_long = !h.quiet && h.len > 1.5 * short_half && h.len <= 3 * short_half;
+        if (is_long) {
+            ++run;
+            continue;
+        }
+        if (run >= 2) {
+            ++runs;
+            if (run % 4 == 2) ++lone_zeros;
+        }
+        run = 0;
+    }
+    if (runs == 0) return 0;
+    if (lone_zeros * 5 > runs) return 1200;
+    if (lone_zeros * 20 < runs) return 600;
+    return 0;
+}
+
 FskDecodeResult DecodeFskHalves(const std::vector<FskHalf>& halves, int rate, int baud) {
     return Decoder(halves, rate, baud).Run();
 }

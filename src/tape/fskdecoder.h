@@ -28,5 +28,10 @@ struct FskDecodeResult {
     static constexpr size_t kMaxListed = 1000;
 };
 
+// The speed the halves were recorded at, from the runs of 1200 Hz half cycles: at 600 baud a
+// run always holds a multiple of four, at 1200 baud two for every lone 0 bit. 0 when the runs
+// do not tell.
+int GuessFskBaud(const std::vector<FskHalf>& halves, int rate);
+
 // baud: 1200 or 600; rate: the recording's sample rate.
 FskDecodeResult DecodeFskHalves(const std::vector<FskHalf>& halves, int rate, int baud);

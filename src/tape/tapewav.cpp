@@ -16,11 +16,11 @@ bool Better(const FskDecodeResult& a, const FskDecodeResult& b) {
     return a.doubtful < b.doubtful;
 }
 
-// A 600 baud recording read at 1200 baud can come out clean too (every bit read as two), with
-// twice the bytes; a 1200 baud one read at 600 baud almost never does.
-const FskDecodeResult& PickBaud(const FskDecodeResult& at1200, const FskDecodeResult& at600, int& baud) {
-    const bool slow = at600.bytes > 0 && (at600.doubtful < at1200.doubtful ||
-                                          (at600.doubtful == at1200.doubtful && at600.bytes < at1200.bytes));
+// A 600 baud recording read at 1200 baud can come out clean too (every bit read as two), and
+// a short 1200 baud one read at 600 baud: the runs of the lower tone tell them apart; when
+// they do not, the reading with fewer doubtful bytes.
+const FskDecodeResult& PickBaud(const FskDecodeResult& at1200, const FskDecodeResult& at600, int guess, int& baud) {
+    const bool slow = guess ? guess == 600 : at600.bytes > 0 && at600.doubtful < at1200.doubtful;
     baud = slow ? 600 : 1200;
     return slow ? at600 : at1200;
 }
@@ -57,9 +57,10 @@ bool Decode(WavReader& wav, std::vector<TapeBlock>& blocks, TapeDecodeReport& re
         finders[c].Finish();
         const FskDecodeResult at1200 = DecodeFskHalves(finders[c].Halves(), wav.Rate(), 1200);
         const FskDecodeResult at600 = DecodeFskHalves(finders[c].Halves(), wav.Rate(), 600);
+        const int guess = GuessFskBaud(finders[c].Halves(), wav.Rate());
         std::vector<FskHalf>().swap(finders[c].Halves());
         int baud = 0;
-        const FskDecodeResult& picked = PickBaud(at1200, at600, baud);
+        const FskDecodeResult& picked = PickBaud(at1200, at600, guess, baud);
         if (c == 0 || Better(picked, best)) {
             best = picked;
             report.channel = static_cast<int>(c);
@@ -106,9 +107,11 @@ std::string FormatTapeDecodeReport(const TapeDecodeReport& report, const std::ve
                                                                 " read") +
                       ", " + std::to_string(report.baud) + " baud\n";
     out += std::to_string(blocks.size()) + (blocks.size() == 1 ? " block, " : " blocks, ") +
-           std::to_string(report.bytes) + " bytes, " + std::to_string(report.doubtful) + " doubtful\n";
+           std::to_string(report.bytes) + (report.bytes == 1 ? " byte, " : " bytes, ") +
+           std::to_string(report.doubtful) + " doubtful\n";
     for (size_t b = 0; b < blocks.size(); ++b) {
-        out += "  block " + std::to_string(b + 1) + ": " + std::to_string(blocks[b].data.size()) + " bytes at " +
+        const size_t size = blocks[b].data.size();
+        out += "  block " + std::to_string(b + 1) + ": " + std::to_string(size) + (size == 1 ? " byte at " : " bytes at ") +
                Seconds(b < report.block_samples.size() ? report.block_samples[b] : 0, report.rate) + ", silence " +
                std::to_string(blocks[b].silence_ms) + " ms, pilot " + std::to_string(blocks[b].pilot_ms) + " ms\n";
     }

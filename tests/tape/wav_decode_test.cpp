@@ -94,3 +94,29 @@ INSTANTIATE_TEST_SUITE_P(Recordings, WavDecode, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Short blocks whose bits pair up so that they read cleanly at either speed: the speed they
+// were recorded at wins.
+TEST(WavDecodeSpeed, ShortBlocksAreReadAtTheSpeedTheyWereRecordedAt) {
+    const std::vector<std::vector<uint8_t>> datas = {{0x99, 0x66}, {0xFF, 0xFF, 0xFF, 0xFF}, {0x00, 0x00}, {0x33}};
+    testutil::TempDir dir;
+    for (const auto& data : datas) {
+        for (int baud : {1200, 600}) {
+            FskEncodeOptions o;
+            o.rate = 22050;
+            o.baud = baud;
+            std::string error;
+            ASSERT_TRUE(WriteTapeWav(dir / "short.wav", {{data, 10, 40}}, o, error)) << error;
+            std::vector<TapeBlock> blocks;
+            TapeDecodeReport report;
+            ASSERT_TRUE(DecodeTapeWav(dir / "short.wav", blocks, report)) << report.error;
+            EXPECT_EQ(report.baud, baud) << int(data[0]);
+            ASSERT_EQ(blocks.size(), 1u) << int(data[0]) << " " << baud;
+            EXPECT_EQ(blocks[0].data, data) << baud;
+        }
+    }
+}
+
+}  // namespace
