@@ -3,7 +3,7 @@
 # Usage: scripts/install-deps.sh [--tests]
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config qt6-base-dev libsdl2-dev libpng-dev pasmo)
+packages=(g++ cmake ninja-build pkg-config qt6-base-dev libsdl2-dev libpng-dev libsndfile1-dev pasmo)
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(libgtest-dev libz80ex-dev xvfb xauth xdotool imagemagick sox)
 fi

@@ -24,6 +24,7 @@
 #include "video/vsurface.h"
 
 #include "scratch_folder.h"
+#include "tapeconvert.h"
 
 namespace {
 
@@ -99,11 +100,15 @@ void Usage() {
                  "                    [--snapshot FILE.png] [--dump-memory FILE]\n"
                  "                    [--type TEXT] [--type-file FILE] [--wav FILE.wav]\n"
                  "                    [--printer FILE] [--tape FILE] [--save-tape FILE] [--boost]\n"
+                 "       harunoki-run --tape-to-p6t IN.wav OUT.p6t\n"
+                 "       harunoki-run --p6t-to-wav IN.p6t OUT.wav\n"
                  "  --type types TEXT into the machine (\\r is RETURN, \\xHH a code); --type-file types a\n"
                  "  Shift-JIS text file, as the menu's auto-typing does. --wav writes every sample\n"
                  "  the mixer produced; --printer appends the printer output to FILE. --tape mounts a\n"
                  "  tape image before the first frame; --save-tape names the file CSAVE writes (later\n"
-                 "  saves of the run go to FILE-2, FILE-3, ...); --boost switches BoostUp on.\n");
+                 "  saves of the run go to FILE-2, FILE-3, ...); --boost switches BoostUp on.\n"
+                 "  --tape-to-p6t decodes a cassette recording into a tape image and reports doubtful\n"
+                 "  bytes; --p6t-to-wav records a P6T or raw tape image as a WAV a machine can load.\n");
 }
 
 bool ParseInt(const char* text, long min, long max, long& out) {
@@ -174,6 +179,13 @@ bool DumpMemory(VM6* vm, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && (std::strcmp(argv[1], "--tape-to-p6t") == 0 || std::strcmp(argv[1], "--p6t-to-wav") == 0)) {
+        if (argc != 4) {
+            Usage();
+            return 2;
+        }
+        return argv[1][2] == 't' ? ConvertTapeToP6T(argv[2], argv[3]) : ConvertP6TToWav(argv[2], argv[3]);
+    }
     Options o;
     if (!Parse(argc, argv, o)) {
         Usage();
