@@ -13,13 +13,17 @@ using Kind = cIni::Kind;
 
 bool Contains(const std::string& s, char c) { return s.find(c) != std::string::npos; }
 
-// Records the writer cannot put into a line that reads back the same: a key that starts with
-// ';' (the line then reads as a comment) and an entry comment holding a double quote (the
-// reader takes its last quote as the end of a quoted value, so the comment joins the value).
+// The one kind of record the writer cannot put into a line that reads back the same: a value
+// written in double quotes with a double quote in its comment (the reader ends a quoted value
+// at its last quote, so the comment's quote extends the value). Unquoted values end at their
+// first ';'.
 bool Representable(const cIni::Line& l) {
-    if (l.kind != Kind::Entry) return true;
-    if (!l.name.empty() && l.name.front() == ';') return false;
-    return !(l.has_comment && Contains(l.comment, '"'));
+    if (l.kind != Kind::Entry || !l.has_comment || !Contains(l.comment, '"')) return true;
+    const std::string& v = l.value;
+    if (v.empty()) return true;
+    const bool quoted = Contains(v, ';') || v.front() == ' ' || v.front() == '\t' || v.back() == ' ' ||
+                        v.back() == '\t' || v.front() == '"' || v.back() == '"';
+    return !quoted;
 }
 
 bool SameLine(const cIni::Line& a, const cIni::Line& b) {
