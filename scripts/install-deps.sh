@@ -9,6 +9,10 @@ if [[ "${1:-}" == "--tests" ]]; then
 fi
 # Source of the built-in font images.
 packages+=(xfonts-shinonome)
+# clang and its runtime libraries, libFuzzer among them, for the fuzz targets (scripts/fuzz.sh).
+if [[ "${1:-}" == "--tests" ]]; then
+  packages+=(clang-14 libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

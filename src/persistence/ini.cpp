@@ -162,8 +162,9 @@ void cIni::ParseEntry(const std::string& text, Line& line) {
     size_t b = 0;
     while (b < value.size() && IsBlank(value[b])) ++b;
     value.erase(0, b);
-    size_t quote = value.rfind('"');
-    size_t semi = value.find(';', quote == std::string::npos ? 0 : quote);
+    // A value in double quotes may hold ';', so its comment starts after the last quote; an
+    // unquoted value ends at its first ';', whatever quotes the comment holds.
+    size_t semi = value.find(';', !value.empty() && value.front() == '"' ? value.rfind('"') : 0);
     if (semi != std::string::npos) {
         line.comment = value.substr(semi + 1);
         line.has_comment = true;
@@ -177,10 +178,12 @@ void cIni::ParseEntry(const std::string& text, Line& line) {
 
 cIni::Line cIni::ParseLine(const std::string& text) {
     Line line;
-    if (!text.empty() && text[0] == ';') {
+    // Blanks before the ';' still make a comment (an indented, commented-out entry stays one).
+    size_t first = text.find_first_not_of(" \t");
+    if (first != std::string::npos && text[first] == ';') {
         line.kind = Kind::Comment;
         line.has_comment = true;
-        line.comment = text.substr(1);
+        line.comment = text.substr(first + 1);
         return line;
     }
     if (text.find('=') != std::string::npos) {

@@ -33,6 +33,8 @@ TEST(IniParse, LineKinds) {
         {" \tKey\t=\t 12 ; note", Kind::Entry, "Key", "12", " note"},
         {"k = 12;", Kind::Entry, "k", "12", ""},
         {"path = \"a;b\" ; c", Kind::Entry, "path", "a;b", " c"},
+        {"RomPath = /x/roms ; my \"old\" roms", Kind::Entry, "RomPath", "/x/roms", " my \"old\" roms"},
+        {"k = a\"b ; c", Kind::Entry, "k", "a\"b", " c"},
         {"q = \"quoted\"", Kind::Entry, "q", "quoted", nullptr},
         {"q = \"", Kind::Entry, "q", "", nullptr},
         {"k=", Kind::Entry, "k", "", nullptr},
@@ -43,6 +45,8 @@ TEST(IniParse, LineKinds) {
         {"]a[b]", Kind::Section, "b", nullptr, nullptr},
         {"]x[", Kind::Comment, nullptr, nullptr, "]x["},
         {";[NOT]=1", Kind::Comment, nullptr, nullptr, "[NOT]=1"},
+        {" ;k=1", Kind::Comment, nullptr, nullptr, "k=1"},
+        {"\t ; note", Kind::Comment, nullptr, nullptr, " note"},
         {"", Kind::Comment, nullptr, nullptr, ""},
         {"stray text", Kind::Comment, nullptr, nullptr, "stray text"},
     };
@@ -210,6 +214,31 @@ TEST_F(IniFile, VerbatimValuesSurviveWriteAndRead) {
         std::string s;
         EXPECT_TRUE(back.GetString("A", ("k" + std::to_string(i)).c_str(), s, ""));
         EXPECT_EQ(s, values[i]);
+    }
+}
+
+// Found by fuzzing the write and read round trip: a quote in an entry's comment made the
+// comment part of the value, and an indented ';' line read as an entry.
+TEST_F(IniFile, QuotedCommentsAndIndentedCommentsSurviveWriteAndRead) {
+    const struct {
+        const char* value;
+        const char* comment;
+    } cases[] = {{"/x/roms", " my \"old\" roms"}, {"a\"b", "\""}, {"12", "\";\""}, {"", "say \"hi\""}};
+    Load(" ;k=1\n[A]\n");
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_TRUE(ini_.PutValue("A", cases[i].comment, ("k" + std::to_string(i)).c_str(), cases[i].value));
+    ASSERT_TRUE(ini_.Write());
+    cIni back;
+    ASSERT_TRUE(back.Read(path_));
+    ASSERT_EQ(back.Lines().size(), 2 + std::size(cases));
+    EXPECT_EQ(back.Lines()[0].kind, Kind::Comment);
+    EXPECT_EQ(back.Lines()[0].comment, "k=1");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].comment);
+        const cIni::Line& l = back.Lines()[2 + i];
+        EXPECT_EQ(l.value, cases[i].value);
+        EXPECT_TRUE(l.has_comment);
+        EXPECT_EQ(l.comment, cases[i].comment);
     }
 }
 
