@@ -1,7 +1,7 @@
 ; HARUNOKI diagnostic ROM - our own stand-in for the BASIC ROM of the PC-6001 family.
 ; It is not a system ROM: it only shows that the emulated machine runs, counts timer
 ; interrupts, steps through the screen modes, plays a chime and key beeps, shows the
-; joystick bytes and prints a test line.
+; joystick bytes, prints a test line and loads and saves a test block on tape.
 ;
 ; Assembled once per model with --equ MODEL=60, 62 or 66 (PC-6001, PC-6001mkII, PC-6601);
 ; the image is padded with FFH to the BASIC ROM size (4000H, mkII/6601 8000H).
@@ -39,9 +39,19 @@
 ;   F02AH   byte      timer interrupts left in the current chime state
 ;   F02BH   word      timer count when the chime's 440 Hz tone started (0 = not yet)
 ;   F02DH   byte      timer interrupts left of the key beep (0 = silent)
-;   F02EH   byte      printer request: 1 = print the test line at the next main-loop pass
+;   F02EH   byte      main-loop requests, done at the next pass: bit 0 print the test line,
+;                     bit 1 tape load test, bit 2 tape save test
 ;   F02FH   byte      number of printer test lines printed (wraps)
+;   F030H   word      address of the tape test buffer (TEST_BUF_ADDR, 4096 bytes), set
+;                     when a test starts (0 before the first)
+;   F032H   byte      state of the last tape test: 0 none, 1 running, 2 done, 3 failed
+;   F033H   byte      failure code of the last test (TE_* in tapetest.inc, 0 = none)
+;   F034H   word      data bytes transferred by the last test (the length bytes not counted)
+;   F036H   word      16-bit sum of those data bytes
+;   F038H   byte      kind of the last test: 1 load, 2 save
 ;   F040H   80 bytes  line pattern buffer for the graphics screens
+;   F090H-F095H       the tape test's own variables (phase, STOP flag, length, timer count
+;                     of the last tape byte)
 ;   stack below F000H
 ;
 ; Interrupts: IM 2 with I = 01H. The interrupt controller gives vector 06H for the timer
@@ -75,6 +85,9 @@
 ; register 15 (port B, output) = FFH selects joystick 1 (bit 6 = 1), BFH joystick 2
 ; (bit 6 = 0), then register 14 (port A, input) gives the byte. They are stored at F024H and
 ; F025H and shown on the text screens as "JOY1 xx JOY2 xx" (FF FF with nothing pressed).
+;
+; Tape: key codes 0CH (CTRL+L, load) and 13H (CTRL+S, save) start the tape test of
+; tapetest.inc.
 ;
 ; Printer: key code 10H (CTRL+P) sets the printer request; the main loop then sends
 ; "HARUNOKI DIAGNOSTIC ROM PRINTER TEST", 0DH, 0AH through the 8255: each byte inverted on
@@ -114,9 +127,22 @@ CHIME_STATE     EQU 0F029H
 CHIME_LEFT      EQU 0F02AH
 CHIME_T0        EQU 0F02BH
 BEEP_LEFT       EQU 0F02DH
-PRINT_REQ       EQU 0F02EH
+MAIN_REQ        EQU 0F02EH
+REQ_PRINT       EQU 01H         ; MAIN_REQ bits
+REQ_LOAD        EQU 02H
+REQ_SAVE        EQU 04H
 PRINT_COUNT     EQU 0F02FH
+TEST_BUF        EQU 0F030H
+TEST_STATE      EQU 0F032H
+TEST_ERROR      EQU 0F033H
+TEST_COUNT      EQU 0F034H
+TEST_SUM        EQU 0F036H
+TEST_KIND       EQU 0F038H
 LINE_BUF        EQU 0F040H
+TAPE_PHASE      EQU 0F090H      ; what the next tape byte is (TP_*)
+TEST_STOP       EQU 0F091H      ; 1 once STOP came during the test
+TEST_LENGTH     EQU 0F092H      ; word: length read from the tape
+TEST_LAST       EQU 0F094H      ; word: timer count at the start or the last tape byte
 WORK_SIZE       EQU 100H
 STACK_TOP       EQU 0F000H
 
@@ -176,10 +202,10 @@ Vectors:
         DW KeyIsr               ; 02H key
         DW NullIsr              ; 04H
         DW TimerIsr             ; 06H timer
-        DW DataIsr              ; 08H tape byte
+        DW TapeIsr              ; 08H tape byte
         DW NullIsr              ; 0AH
         DW NullIsr              ; 0CH
-        DW NullIsr              ; 0EH STOP during a tape transfer (no data byte)
+        DW TapeStopIsr          ; 0EH STOP during a tape transfer (no data byte)
         DW NullIsr              ; 10H
         DW NullIsr              ; 12H
         DW KeyIsr               ; 14H special key
@@ -249,17 +275,24 @@ NextStep:
 CallHL:
         jp (hl)
 
-; Work done by the main loop after every interrupt: the joystick line and printer requests.
-; Keeps BC.
+; Work done by the main loop after every interrupt: the joystick line, printer requests and
+; tape tests. Keeps BC.
 Service:
         push bc
         call JoyRefresh
-        ld a,(PRINT_REQ)
+        ld a,(MAIN_REQ)
         or a
         jr z,ServiceDone
+        di
+        ld a,(MAIN_REQ)
+        ld c,a
         xor a
-        ld (PRINT_REQ),a
-        call PrintLine
+        ld (MAIN_REQ),a
+        ei
+        bit 0,c                 ; REQ_PRINT
+        call nz,PrintLine
+        ld a,c
+        call TestService
 ServiceDone:
         pop bc
         ret
@@ -276,6 +309,7 @@ StepTable:
         DW StepGraph2Css0, MODE_TICKS
         DW StepGraph2Css1, MODE_TICKS
         IF MODEL NE 60
+STEP_N66_TEXT   EQU ($ - StepTable) / 4
         DW StepN66Text, TEXT_TICKS
         DW StepN66Color4, MODE_TICKS
         DW StepN66Color16, MODE_TICKS
@@ -403,11 +437,13 @@ KeyIsr:
         ld c,a
         cp KEY_PRINT
         jr nz,KeyNoPrint
-        ld a,1
-        ld (PRINT_REQ),a
+        ld a,REQ_PRINT          ; replaces a tape request not yet taken (as fast as the
+        ld (MAIN_REQ),a         ; main loop, only a machine types that quickly)
 KeyNoPrint:
         ld a,c
         call KeyBeep
+        ld a,c
+        call TestKey
         ld a,(KEY_ECHO_ON)
         or a
         ld a,c
@@ -420,8 +456,8 @@ KeyDone:
         ei
         reti
 
-; Other vectors with a data byte (tape, joystick, serial): take the byte so that the
-; sub-CPU can go on, and drop it.
+; Other vectors with a data byte (joystick, serial): take the byte so that the sub-CPU can
+; go on, and drop it.
 DataIsr:
         push af
         call SubCpuData
@@ -858,6 +894,7 @@ TextInternal:
         ld (COUNT_POS),hl
         ld hl,N60_DATA + 3 * 32 + 17
         ld (JOY_POS),hl
+        call ShowResult
         ld a,(CHIME_ON)
         or a
         call nz,ChimeStart
@@ -1141,7 +1178,7 @@ N66CharsDone:
         ld (COUNT_POS),hl
         ld hl,N66_TEXT + 5 * 40
         ld (JOY_POS),hl
-        ret
+        jp ShowResult
 
 TextList66:
         DW N66_TEXT + 0 * 40
@@ -1319,6 +1356,8 @@ Build16Next:
         ret
 
         ENDIF
+
+        INCLUDE "tapetest.inc"
 
         IF $ GT ROM_SIZE
         .ERROR The program does not fit the ROM
