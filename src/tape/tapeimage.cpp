@@ -7,6 +7,7 @@
 
 #include "base/pathutil.h"
 #include "tape/p6t.h"
+#include "tape/p6tfooter.h"
 #include "tape/tapewav.h"
 
 namespace {
@@ -17,15 +18,6 @@ bool HasWavExtension(const std::string& path) {
     std::string ext = name.substr(name.size() - 4);
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return ext == ".wav";
-}
-
-bool HasWavHeader(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    char head[12] = {};
-    const bool whole = std::fread(head, 1, sizeof head, f) == sizeof head;
-    std::fclose(f);
-    return whole && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
 }
 
 std::string StemOf(const std::string& path) {
@@ -59,6 +51,37 @@ bool ReadRecording(const std::string& path, cP6T& image, std::string& why) {
 }
 
 }  // namespace
+
+bool HasWavHeader(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char head[12] = {};
+    const bool whole = std::fread(head, 1, sizeof head, f) == sizeof head;
+    std::fclose(f);
+    return whole && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
+}
+
+bool HasP6TFooter(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    bool found = false;
+    BYTE tail[p6t::kTailSize] = {};
+    char signature[2] = {};
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        const long size = std::ftell(f);
+        if (size >= p6t::kTailSize && std::fseek(f, size - p6t::kTailSize, SEEK_SET) == 0 &&
+            std::fread(tail, 1, sizeof tail, f) == sizeof tail) {
+            const unsigned long footer = static_cast<unsigned long>(tail[0]) | static_cast<unsigned long>(tail[1]) << 8 |
+                                         static_cast<unsigned long>(tail[2]) << 16 |
+                                         static_cast<unsigned long>(tail[3]) << 24;
+            found = footer + 2 <= static_cast<unsigned long>(size) &&
+                    std::fseek(f, static_cast<long>(footer), SEEK_SET) == 0 &&
+                    std::fread(signature, 1, 2, f) == 2 && signature[0] == 'P' && signature[1] == '6';
+        }
+    }
+    std::fclose(f);
+    return found;
+}
 
 bool IsTapeRecording(const std::string& path) { return HasWavExtension(path) || HasWavHeader(path); }
 
