@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "config/romcheck.h"
 #include "emulation/el6.h"
 #include "emulation/errorreport.h"
+#include "emulation/mediafile.h"
 #include "host/host.h"
 #include "host/qthost.h"
 #include "video/jfont.h"
@@ -177,11 +179,19 @@ int main(int argc, char* argv[]) {
         }
     }
 
-    // A file named on the command line: a tape image by its extension or its P6T footer.
-    // Disks and save states join here; any other file is offered to the tape reader, which
-    // takes a readable file as a raw image.
+    // A file named on the command line: a tape image by its extension or its content. Disks
+    // and save states join here; any other file is refused rather than played as raw bytes.
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() > 1) cfg.SetTapeFile(args.at(1).toStdString());
+    if (args.size() > 1) {
+        const std::string file = args.at(1).toStdString();
+        const MediaFile media = ClassifyMediaFile(file);
+        if (media.kind == MediaKind::Tape) {
+            cfg.SetTapeFile(file);
+        } else {
+            std::fprintf(stderr, "harunoki: %s\n", media.message.c_str());
+            ShowMessage(media.message, "Error", MsgIconWarning);
+        }
+    }
 
     RunRestartLoop(cfg, host);
 

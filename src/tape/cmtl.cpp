@@ -7,6 +7,7 @@
 #include "core/schedule.h"
 #include "persistence/ini.h"
 #include "tape/p6t.h"
+#include "tape/tapeimage.h"
 
 namespace {
 
@@ -37,8 +38,9 @@ bool CMTL::Init(int rate) {
 bool CMTL::Mount(const std::string& path, std::string* why) {
     Unmount();
     auto image = std::make_unique<cP6T>();
-    if (!image->Readf(path)) {
-        if (why) *why = image->GetReadError();
+    std::string reason;
+    if (!ReadTapeImage(path, *image, reason)) {
+        if (why) *why = reason;
         return false;
     }
     // An image without a byte to play would only loop through its silence.
@@ -179,7 +181,8 @@ public:
         const std::string* path = view.Find("FilePath");
         if (!path || path->empty()) return true;
         auto image = std::make_unique<cP6T>();
-        if (!image->Readf(*path) || image->GetSize() <= 0) return false;
+        std::string why;
+        if (!ReadTapeImage(*path, *image, why) || image->GetSize() <= 0) return false;
         if (ini_ && !image->DokoLoad(const_cast<cIni*>(ini_))) return false;
         staged_ = std::move(image);
         staged_path_ = *path;

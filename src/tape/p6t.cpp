@@ -141,7 +141,7 @@ bool cP6T::ReadRaw(const std::string& path) {
 }
 
 bool cP6T::TakeRaw(std::span<const BYTE> file, const std::string& path) {
-    if (file.empty()) return Refuse("the tape image is empty: " + path);
+    if (file.empty()) return Refuse("the tape image is empty, it holds no tape data: " + path);
     if (file.size() > MaxFileSize) return Refuse("the tape image is too large: " + path);
     Clear();
     read_error_.clear();
@@ -268,6 +268,7 @@ bool cP6T::ReadBlocks(const std::vector<TapeBlock>& blocks, const std::string& n
         Group g;
         g.id = static_cast<int>(groups.size());
         g.baud = t.baud == 600 ? 600 : 1200;
+        CopyName(g.name, name.data(), name.size());
         Block b;
         b.silence_ms = Clamp16(t.silence_ms);
         b.pilot_ms = Clamp16(t.pilot_ms);

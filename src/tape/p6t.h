@@ -68,7 +68,8 @@ public:
     // Readf over a file's contents already in memory; path gives a raw image its name.
     bool ReadfBytes(std::span<const BYTE> file, const std::string& path);
     // An image of decoded blocks (a recording): one group per block, laid out one after
-    // another from offset 0. False when no block holds data.
+    // another from offset 0, each group and the image named name. False when no block
+    // holds data.
     bool ReadBlocks(const std::vector<TapeBlock>& blocks, const std::string& name);
 
     // Why the last read failed ("" after a success).

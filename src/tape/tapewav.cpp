@@ -72,6 +72,7 @@ bool Decode(WavReader& wav, std::vector<TapeBlock>& blocks, TapeDecodeReport& re
         return false;
     }
     blocks = std::move(best.blocks);
+    for (TapeBlock& b : blocks) b.baud = report.baud;
     report.bytes = best.bytes;
     report.doubtful = best.doubtful;
     report.doubtful_at = std::move(best.doubtful_at);

@@ -28,6 +28,9 @@
 #include "persistence/dokosection.h"
 #include "persistence/ini.h"
 #include "sound/psg6.h"
+#include "tape/cmtl.h"
+#include "tape/p6t.h"
+#include "tape/p6tfooter.h"
 #include "support/test_util.h"
 #include "video/vdg6.h"
 
@@ -50,7 +53,28 @@ struct SectionCase {
     const char* name;
     IDoko* (*device)(VM6&);
     doko::Section (*section)(VM6&);
+    // A section the device writes after its own and loads with it, all or nothing.
+    doko::Section (*nested)(VM6&) = nullptr;
+    // What the machine needs before it runs (folder: a scratch folder ending in '/'), and
+    // what is typed into it.
+    void (*prepare)(VM6&, const std::string& folder) = nullptr;
+    const char* typed = "PRINT 12\r";
 };
+
+// A tape of 4096 bytes behind the diagnostic ROM's length prefix, no silence or carrier, so
+// that the ROM's load test (CTRL+L) keeps the relay closed and the counter moving.
+void MountLongTape(VM6& vm, const std::string& folder) {
+    std::vector<uint8_t> file = {0x00, 0x10};
+    for (int i = 0; i < 4096; i++) file.push_back(static_cast<uint8_t>(i * 7));
+    P6TFooter footer;
+    P6TFooterEntry entry;
+    entry.size = static_cast<DWORD>(file.size());
+    footer.entries.push_back(entry);
+    const std::vector<BYTE> tail = EncodeP6TFooter(footer, static_cast<DWORD>(file.size()));
+    file.insert(file.end(), tail.begin(), tail.end());
+    testutil::WriteFile(folder + "long;tape.p6t", file);
+    ASSERT_TRUE(vm.cmtl->Mount(folder + "long;tape.p6t"));
+}
 
 const SectionCase kSections[] = {
     {"SCHEDULE", [](VM6& vm) -> IDoko* { return vm.sche; }, [](VM6& vm) { return vm.sche->DokoSection(); }},
@@ -62,6 +86,8 @@ const SectionCase kSections[] = {
     {"8255", [](VM6& vm) -> IDoko* { return vm.pio; }, [](VM6& vm) { return vm.pio->DokoSection(); }},
     {"Z80", [](VM6& vm) -> IDoko* { return vm.cpu; }, [](VM6& vm) { return vm.cpu->DokoSection(); }},
     {"MEMORY", [](VM6& vm) -> IDoko* { return vm.mem; }, [](VM6& vm) { return vm.mem->DokoSection(); }},
+    {"TAPE", [](VM6& vm) -> IDoko* { return vm.cmtl; }, [](VM6& vm) { return vm.cmtl->DokoSection(); },
+     [](VM6& vm) { return vm.cmtl->Image()->DokoSection(); }, MountLongTape, "\x0c"},
 };
 
 // Values a key of the form must refuse.
@@ -108,8 +134,9 @@ protected:
         }
         el_ = std::make_unique<EL6>(&host_);
         ASSERT_TRUE(el_->Init(&cfg_));
-        const char text[] = "PRINT 12\r";
-        ASSERT_TRUE(el_->StartAutoType(reinterpret_cast<const uint8_t*>(text), sizeof(text) - 1));
+        if (s.prepare) s.prepare(Vm(), dir_ / "");
+        const std::string text = s.typed;
+        ASSERT_TRUE(el_->StartAutoType(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size())));
 
         Run(40, 0);
         state_a_ = SavedText();
@@ -120,6 +147,11 @@ protected:
         Run(25, 1001);
         state_b_ = SavedText();
         ASSERT_NE(state_a_, state_b_) << "the two states should differ";
+        if (s.nested) {
+            const std::string nested = std::string("[") + s.nested(Vm()).Name() + "]";
+            ASSERT_NE(state_a_.find(nested), std::string::npos) << state_a_;
+            ASSERT_NE(state_b_.find(nested), std::string::npos) << state_b_;
+        }
     }
 
     VM6& Vm() { return *el_->Machine(); }
@@ -149,6 +181,14 @@ protected:
 
     bool Load(const cIni& ini) { return Device()->DokoLoad(const_cast<cIni*>(&ini)); }
 
+    // The keys of the device's section and of its nested one, by section name.
+    std::vector<std::pair<std::string, std::vector<doko::KeyInfo>>> Sections() {
+        const SectionCase& s = std::get<1>(GetParam());
+        std::vector<std::pair<std::string, std::vector<doko::KeyInfo>>> all = {{s.name, s.section(Vm()).Keys()}};
+        if (s.nested) all.push_back({s.nested(Vm()).Name(), s.nested(Vm()).Keys()});
+        return all;
+    }
+
     testutil::TempDir dir_;
     CFG6 cfg_;
     HeadlessHost host_;
@@ -165,32 +205,38 @@ TEST_P(DokoContract, SaveLoadSaveReadsTheSame) {
 }
 
 TEST_P(DokoContract, TheFieldListNamesEveryKeyWritten) {
-    const std::vector<doko::KeyInfo> keys = std::get<1>(GetParam()).section(Vm()).Keys();
-    std::set<std::string> listed, families;
-    for (const doko::KeyInfo& k : keys) {
-        listed.insert(k.key);
-        if (k.form == doko::Form::Bytes) families.insert(Family(k.key));
+    // Section, then key.
+    std::set<std::pair<std::string, std::string>> listed, families;
+    for (const auto& [section, keys] : Sections()) {
+        for (const doko::KeyInfo& k : keys) {
+            listed.insert({section, k.key});
+            if (k.form == doko::Form::Bytes) families.insert({section, Family(k.key)});
+        }
     }
     const auto saved = Parse(state_b_);
+    std::string section;
     for (const cIni::Line& l : saved->Lines()) {
-        if (l.kind != cIni::Kind::Entry || listed.count(l.name)) continue;
-        EXPECT_TRUE(families.count(Family(l.name))) << l.name << " is written but not in the field list";
+        if (l.kind == cIni::Kind::Section) section = l.name;
+        if (l.kind != cIni::Kind::Entry || listed.count({section, l.name})) continue;
+        EXPECT_TRUE(families.count({section, Family(l.name)}))
+            << "[" << section << "] " << l.name << " is written but not in the field list";
     }
 }
 
 TEST_P(DokoContract, ABadValueInAnyKeyFailsTheLoadAndChangesNothing) {
-    const std::vector<doko::KeyInfo> keys = std::get<1>(GetParam()).section(Vm()).Keys();
     int attacked = 0;
-    for (const doko::KeyInfo& k : keys) {
-        for (const std::string& bad : BadValues(k)) {
-            SCOPED_TRACE(testing::Message() << k.key << " = \"" << bad << "\"");
-            ASSERT_TRUE(Load(*Parse(state_b_)));
-            // Every other key holds a good value of the other state, which must not land either.
-            auto ini = Parse(state_a_);
-            ASSERT_TRUE(ini->PutValue(Name(), nullptr, k.key.c_str(), bad));
-            EXPECT_FALSE(Load(*ini));
-            EXPECT_EQ(SavedText(), state_b_);
-            attacked++;
+    for (const auto& [section, keys] : Sections()) {
+        for (const doko::KeyInfo& k : keys) {
+            for (const std::string& bad : BadValues(k)) {
+                SCOPED_TRACE(testing::Message() << "[" << section << "] " << k.key << " = \"" << bad << "\"");
+                ASSERT_TRUE(Load(*Parse(state_b_)));
+                // Every other key holds a good value of the other state, which must not land either.
+                auto ini = Parse(state_a_);
+                ASSERT_TRUE(ini->PutValue(section.c_str(), nullptr, k.key.c_str(), bad));
+                EXPECT_FALSE(Load(*ini));
+                EXPECT_EQ(SavedText(), state_b_);
+                attacked++;
+            }
         }
     }
     EXPECT_GT(attacked, 0);

@@ -8,6 +8,7 @@
 #include "memory/mem6.h"
 #include "support/test_machine.h"
 #include "tape/cmtl.h"
+#include "tape/fskencoder.h"
 #include "tape/p6t.h"
 #include "tape_fixture.h"
 
@@ -171,6 +172,55 @@ TEST_F(TapeReader, MonitorSoundFollowsThePilot) {
     EXPECT_EQ(tape()->SoundUpdate(100), 100);
     ASSERT_EQ(tape()->GetBlock(out.data(), 100), 100);
     EXPECT_NE(out[50], 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A cassette recording mounts as the tape image of its decoded blocks, whether its name or
+// only its header says it is a WAV; a WAV that holds no tape data is refused, never taken
+// as a raw image of its bytes.
+TEST_F(TapeReader, ARecordingMountsAsItsDecodedBlocks) {
+    Start(60, false, tapefixture::P6TFile({1}, 0, 0));
+    const std::vector<TapeBlock> blocks = {{{0xD3, 0xD3, 0x41}, 200, 300, 1200}, {{0x10, 0x20, 0x30, 0x40}, 100, 150, 1200}};
+    std::string error;
+    ASSERT_TRUE(WriteTapeWav(dir_ / "game.wav", blocks, FskEncodeOptions{}, error)) << error;
+    ASSERT_TRUE(WriteTapeWav(dir_ / "game.rec", blocks, FskEncodeOptions{}, error)) << error;
+    for (const char* name : {"game.wav", "game.rec"}) {
+        SCOPED_TRACE(name);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(tape()->Mount(dir_ / name));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("2 block(s), 7 bytes, 0 doubtful"), std::string::npos) << log;
+        EXPECT_EQ(tape()->GetName(), "game");
+        ASSERT_EQ(tape()->Image()->GetGroupCount(), 2);
+        for (int g = 0; g < 2; g++) {
+            EXPECT_EQ(tape()->Image()->GetGroup(g).blocks[0].data, blocks[static_cast<size_t>(g)].data);
+            EXPECT_NEAR(tape()->Image()->GetGroup(g).blocks[0].silence_ms, blocks[static_cast<size_t>(g)].silence_ms, 10);
+        }
+    }
+    // The relay is still closed: the first block plays after its silence and carrier.
+    const std::vector<Arrival> got = RunFor(530);
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_EQ(got[0].data, 0xD3);
+    EXPECT_EQ(got[2].data, 0x41);
+
+    testutil::WriteFile(dir_ / "text.wav", "no recording at all");
+    ASSERT_TRUE(WriteTapeWav(dir_ / "quiet.wav", {{{}, 1000, 0, 1200}}, FskEncodeOptions{}, error)) << error;
+    const struct {
+        const char* name;
+        const char* why;
+    } refused[] = {{"text.wav", "WAV"}, {"quiet.wav", "0 bytes, 0 doubtful"}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        std::string why;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(tape()->Mount(dir_ / r.name, &why));
+        testing::internal::GetCapturedStderr();
+        EXPECT_NE(why.find(r.why), std::string::npos) << why;
+        EXPECT_FALSE(tape()->IsMounted());
+    }
 }
 
 }  // namespace

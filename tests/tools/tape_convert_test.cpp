@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "support/test_util.h"
-#include "tape/p6tblocks.h"
+#include "tape/p6t.h"
 
 namespace {
 
@@ -69,23 +69,25 @@ TEST(TapeConvert, ARawImageGoesThroughAWavIntoAP6TWithOneGroupPerBlock) {
 
 TEST(TapeConvert, BlocksKeepTheirTimesAndBaudThroughAWav) {
     testutil::TempDir dir;
-    const std::vector<TapeBlock> blocks = {{{1, 2, 3}, 250, 500}, {{4, 5}, 0, 100}, {{6}, 1000, 50}};
     for (int baud : {1200, 600}) {
-        std::string error;
-        ASSERT_TRUE(WriteP6TBlocks(dir / "in.p6t", blocks, baud, "IN", error)) << error;
+        const std::vector<TapeBlock> blocks = {{{1, 2, 3}, 250, 500, baud}, {{4, 5}, 0, 100, baud}, {{6}, 1000, 50, baud}};
+        cP6T in;
+        ASSERT_TRUE(in.ReadBlocks(blocks, "IN"));
+        ASSERT_TRUE(in.WriteP6T(dir / "in.p6t"));
         Result r = RunTool("--p6t-to-wav " + dir / "in.p6t" + " " + dir / "in.wav");
         ASSERT_EQ(r.status, 0) << r.out;
         r = RunTool("--tape-to-p6t " + dir / "in.wav" + " " + dir / "out.p6t");
         ASSERT_EQ(r.status, 0) << r.out;
-        std::vector<TapeBlock> back;
-        int back_baud = 0;
-        ASSERT_TRUE(ReadP6TBlocks(dir / "out.p6t", back, back_baud, error)) << error;
-        EXPECT_EQ(back_baud, baud);
-        ASSERT_EQ(back.size(), blocks.size()) << r.out;
+        cP6T back;
+        ASSERT_TRUE(back.Readf(dir / "out.p6t")) << back.GetReadError();
+        ASSERT_EQ(static_cast<size_t>(back.GetGroupCount()), blocks.size()) << r.out;
         for (size_t b = 0; b < blocks.size(); ++b) {
-            EXPECT_EQ(back[b].data, blocks[b].data) << baud << " " << b;
-            EXPECT_NEAR(back[b].silence_ms, blocks[b].silence_ms, 10) << baud << " " << b;
-            EXPECT_NEAR(back[b].pilot_ms, blocks[b].pilot_ms, 10) << baud << " " << b;
+            const cP6T::Group& g = back.GetGroup(static_cast<int>(b));
+            EXPECT_EQ(g.baud, baud) << b;
+            ASSERT_EQ(g.blocks.size(), 1u);
+            EXPECT_EQ(g.blocks[0].data, blocks[b].data) << baud << " " << b;
+            EXPECT_NEAR(g.blocks[0].silence_ms, blocks[b].silence_ms, 10) << baud << " " << b;
+            EXPECT_NEAR(g.blocks[0].pilot_ms, blocks[b].pilot_ms, 10) << baud << " " << b;
         }
     }
 }

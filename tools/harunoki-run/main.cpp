@@ -105,8 +105,9 @@ void Usage() {
                  "  --type types TEXT into the machine (\\r is RETURN, \\xHH a code); --type-file types a\n"
                  "  Shift-JIS text file, as the menu's auto-typing does. --wav writes every sample\n"
                  "  the mixer produced; --printer appends the printer output to FILE. --tape mounts a\n"
-                 "  tape image before the first frame; --save-tape names the file CSAVE writes (later\n"
-                 "  saves of the run go to FILE-2, FILE-3, ...); --boost switches BoostUp on.\n"
+                 "  tape image or WAV recording before the first frame; --save-tape names the file CSAVE\n"
+                 "  writes (later saves of the run go to FILE-2, FILE-3, ...); --boost switches BoostUp\n"
+                 "  on.\n"
                  "  --tape-to-p6t decodes a cassette recording into a tape image and reports doubtful\n"
                  "  bytes; --p6t-to-wav records a P6T or raw tape image as a WAV a machine can load.\n");
 }

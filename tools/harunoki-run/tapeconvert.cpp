@@ -5,7 +5,7 @@
 
 #include "base/pathutil.h"
 #include "tape/fskencoder.h"
-#include "tape/p6tblocks.h"
+#include "tape/p6t.h"
 #include "tape/tapewav.h"
 
 namespace {
@@ -32,9 +32,13 @@ int ConvertTapeToP6T(const std::string& wav, const std::string& p6t) {
     PrintLines(wav + ": " + FormatTapeDecodeReport(report, blocks));
     std::string name = FileNamePart(wav);
     if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
-    std::string error;
-    if (!WriteP6TBlocks(p6t, blocks, report.baud, name, error)) {
-        std::fprintf(stderr, "harunoki-run: %s\n", error.c_str());
+    cP6T image;
+    if (!image.ReadBlocks(blocks, name)) {
+        std::fprintf(stderr, "harunoki-run: %s: %s\n", wav.c_str(), image.GetReadError().c_str());
+        return 1;
+    }
+    if (!image.WriteP6T(p6t)) {
+        std::fprintf(stderr, "harunoki-run: cannot write %s\n", p6t.c_str());
         return 1;
     }
     std::printf("harunoki-run: wrote %s\n", p6t.c_str());
@@ -42,15 +46,20 @@ int ConvertTapeToP6T(const std::string& wav, const std::string& p6t) {
 }
 
 int ConvertP6TToWav(const std::string& image, const std::string& wav) {
-    std::vector<TapeBlock> blocks;
-    int baud = 1200;
-    std::string error;
-    if (!ReadP6TBlocks(image, blocks, baud, error)) {
-        std::fprintf(stderr, "harunoki-run: %s\n", error.c_str());
+    cP6T tape;
+    if (!tape.Readf(image)) {
+        std::fprintf(stderr, "harunoki-run: %s\n", tape.GetReadError().c_str());
         return 1;
     }
+    std::vector<TapeBlock> blocks;
+    for (int g = 0; g < tape.GetGroupCount(); ++g)
+        for (const cP6T::Block& b : tape.GetGroup(g).blocks)
+            blocks.push_back({b.data, b.silence_ms, b.pilot_ms, tape.GetGroup(g).baud});
+    // The recording runs at one speed throughout: the first group's.
+    const int baud = blocks.front().baud;
     FskEncodeOptions options;
     options.baud = baud;
+    std::string error;
     if (!WriteTapeWav(wav, blocks, options, error)) {
         std::fprintf(stderr, "harunoki-run: %s\n", error.c_str());
         return 1;
