@@ -210,7 +210,7 @@ CFG6::CFG6()
       nums_(kSettingCount),
       path_buffers_(kSettingCount) {
     static_assert(static_cast<int>(Id::Count) == kSettingCount);
-    UseFallbacks(false);
+    UseFallbacks();
 }
 
 CFG6::~CFG6() {
@@ -256,17 +256,21 @@ bool CFG6::Init() {
         Error::SetError(Error::ErrMemory);
     }
     ini_ = std::make_unique<cIni>();
-    UseFallbacks(true);
+    UseDefaultPaths();
     return false;
 }
 
-void CFG6::UseFallbacks(bool default_paths) {
+void CFG6::UseFallbacks() {
     for (int i = 0; i < kSettingCount; ++i) {
         const Setting& s = Def(i);
-        if (s.kind == Kind::File || s.kind == Kind::Folder)
-            path_buffers_[static_cast<size_t>(i)] = default_paths ? DefaultPath(s) : std::string();
-        else
-            nums_[static_cast<size_t>(i)] = s.fallback;
+        if (s.kind != Kind::File && s.kind != Kind::Folder) nums_[static_cast<size_t>(i)] = s.fallback;
+    }
+}
+
+void CFG6::UseDefaultPaths() {
+    for (int i = 0; i < kSettingCount; ++i) {
+        std::string& path = path_buffers_[static_cast<size_t>(i)];
+        if (path.empty()) path = DefaultPath(Def(i));
     }
 }
 

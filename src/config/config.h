@@ -20,9 +20,9 @@ public:
 
     // Loads the file (application folder + "harunoki.ini"), creating it with every default
     // when missing, or adding missing entries in memory when it exists. False with error 11
-    // (exists, unreadable), 13 (cannot be created) or 2 (out of memory); the store then
-    // starts from the getters' fallbacks and the default folders and files, and keeps what
-    // the setters give it for this run, without a file behind it.
+    // (exists, unreadable), 13 (cannot be created) or 2 (out of memory); the store then goes
+    // on with what it holds (at first the getters' fallbacks), empty folders and files taking
+    // their defaults, and keeps what the setters give it for this run, with no file behind it.
     bool Init();
     // Writes the file atomically; false when nothing is loaded or the write failed.
     bool Write();
@@ -174,8 +174,10 @@ private:
     std::string GetPath(Id id) const;
     void SetPath(Id id, const std::string& value);
     void PutDefaults(bool missing_only);
-    // Every number and flag at its fallback; the folders and files at their defaults or empty.
-    void UseFallbacks(bool default_paths);
+    // Every number and flag at its fallback.
+    void UseFallbacks();
+    // Each empty folder and file with a default takes it.
+    void UseDefaultPaths();
     // Takes every value from the loaded file.
     void LoadValues();
 

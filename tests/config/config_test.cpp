@@ -177,6 +177,12 @@ TEST_F(Config, UnreadableFileGivesErrorFallbacksAndDefaultFolders) {
     EXPECT_TRUE(cfg.WriteOnQuit());  // SaveQuit's fallback is No: nothing to save
     EXPECT_TRUE(std::filesystem::is_directory(IniPath()));
 
+    // Read again (a restart) and still unreadable: the store goes on with what it holds.
+    EXPECT_FALSE(cfg.Init());
+    EXPECT_EQ(cfg.GetModel(), 62);
+    EXPECT_EQ(cfg.GetRomPath(), chosen + "/");
+    EXPECT_EQ(cfg.GetTapePath(), dir_.path() + "tape");
+
     // A store that was never initialised knows no folder yet.
     CFG6 fresh;
     EXPECT_EQ(fresh.GetTapePath(), "");
