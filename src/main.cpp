@@ -78,7 +78,10 @@ void RunRestartLoop(CFG6& cfg, QtHost& host) {
             QCoreApplication::processEvents();
             if (chosen.empty()) return;
             cfg.SetRomPath(chosen);
-            cfg.Write();
+            if (cfg.IsLoaded() && !cfg.Write()) {
+                Error::SetError(Error::ErrIniWrite);
+                ReportError(host, MsgIconWarning);
+            }
             restart_mode = 1;
             continue;
         }
@@ -195,6 +198,8 @@ int main(int argc, char* argv[]) {
 
     RunRestartLoop(cfg, host);
 
+    // Said while a box can still show; the destructor would lose the failure.
+    if (!cfg.WriteOnQuit()) ReportError(host, MsgIconWarning);
     HostCleanup();
     return 1;
 }

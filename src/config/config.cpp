@@ -5,6 +5,7 @@
 
 #include "base/error.h"
 #include "base/pathutil.h"
+#include "config/settingvalue.h"
 #include "persistence/ini.h"
 
 namespace {
@@ -107,6 +108,42 @@ uint32_t ParseColor(const std::string& s) {
     return v;
 }
 
+// The values the program can use, for the numbers that have limits; anything else is
+// brought into range (or replaced by the fallback, for ScrBpp) with a line on stderr.
+struct Limits {
+    const char* key;
+    int min, max;
+};
+const Limits kLimits[] = {
+    {"OverClock", 1, 1000},  {"ScanLineBr", 0, 100}, {"MasterVolume", 0, 100},
+    {"PsgVolume", 0, 100},   {"VoiceVolume", 0, 100}, {"TapeVolume", 0, 100},
+};
+
+void LogSetting(const Setting& s, const std::string& text, const char* why, int used) {
+    std::fprintf(stderr, "settings: %s = \"%s\" %s, using %d\n", s.key, text.c_str(), why, used);
+}
+
+// The value the program uses for a number set to `value`.
+int Usable(const Setting& s, int value) {
+    const std::string key = s.key;
+    if (key == "ScrBpp") {
+        if (value == 8 || value == 16 || value == 24) return value;
+        LogSetting(s, std::to_string(value), "is not 8, 16 or 24", s.fallback);
+        return s.fallback;
+    }
+    for (const Limits& l : kLimits) {
+        if (key != l.key) continue;
+        int used = value < l.min ? l.min : value > l.max ? l.max : value;
+        if (used != value) {
+            char why[64];
+            std::snprintf(why, sizeof(why), "is outside %d-%d", l.min, l.max);
+            LogSetting(s, std::to_string(value), why, used);
+        }
+        return used;
+    }
+    return value;
+}
+
 std::string DefaultPath(const Setting& s) {
     if (!s.def_path) return std::string();
     std::string p = GetApplicationFolder() + s.def_path;
@@ -168,16 +205,28 @@ const Setting& Def(int id) { return kSettings[id]; }
 }  // namespace
 
 CFG6::CFG6()
-    : ini_(std::make_unique<cIni>()), ini_path_(GetApplicationFolder() + kIniName), path_buffers_(kSettingCount) {
+    : ini_(std::make_unique<cIni>()),
+      ini_path_(GetApplicationFolder() + kIniName),
+      nums_(kSettingCount),
+      path_buffers_(kSettingCount) {
     static_assert(static_cast<int>(Id::Count) == kSettingCount);
+    UseFallbacks();
 }
 
 CFG6::~CFG6() {
     try {
-        if (GetSaveQuit()) Write();
+        WriteOnQuit();
     } catch (...) {
         // Nothing sensible is left to do while the program ends.
     }
+}
+
+bool CFG6::WriteOnQuit() {
+    if (quit_written_) return true;
+    quit_written_ = true;
+    if (!GetSaveQuit() || Write()) return true;
+    Error::SetError(Error::ErrIniWrite);
+    return false;
 }
 
 bool CFG6::Init() {
@@ -189,26 +238,74 @@ bool CFG6::Init() {
             if (!ini_->Read(ini_path_)) throw Error::ErrIniReadDefaults;
             PutDefaults(true);
         } else {
-            FILE* fp = std::fopen(ToHostEncoding(ini_path_).c_str(), "wb");
-            if (!fp) throw Error::ErrIniWrite;
-            bool ok = std::fputs(kIniHeader, fp) >= 0;
-            ok = std::fclose(fp) == 0 && ok;
-            if (!ok) throw Error::ErrIniWrite;
-            if (!ini_->Read(ini_path_)) throw Error::ErrIniReadDefaults;
+            // Built in memory and written once through a temporary file, so a failed write
+            // leaves no file behind (an empty one would be taken as valid next time).
+            ini_->LoadText(ini_path_, kIniHeader);
             PutDefaults(false);
-            if (!ini_->Write()) throw Error::ErrIniWrite;
+            if (!ini_->Write()) {
+                ini_ = std::make_unique<cIni>();
+                throw Error::ErrIniWrite;
+            }
             new_file_ = true;
         }
+        LoadValues();
         return true;
     } catch (Error::Errno e) {
         Error::SetError(e);
     } catch (const std::bad_alloc&) {
         Error::SetError(Error::ErrMemory);
     }
+    ini_ = std::make_unique<cIni>();
+    UseDefaultPaths();
     return false;
 }
 
+void CFG6::UseFallbacks() {
+    for (int i = 0; i < kSettingCount; ++i) {
+        const Setting& s = Def(i);
+        if (s.kind != Kind::File && s.kind != Kind::Folder) nums_[static_cast<size_t>(i)] = s.fallback;
+    }
+}
+
+void CFG6::UseDefaultPaths() {
+    for (int i = 0; i < kSettingCount; ++i) {
+        std::string& path = path_buffers_[static_cast<size_t>(i)];
+        if (path.empty()) path = DefaultPath(Def(i));
+    }
+}
+
+void CFG6::LoadValues() {
+    std::string text;
+    for (int i = 0; i < kSettingCount; ++i) {
+        const Setting& s = Def(i);
+        const size_t n = static_cast<size_t>(i);
+        switch (s.kind) {
+        case Kind::Int:
+        case Kind::Int02: {
+            int v = s.fallback;
+            if (ini_->GetString(s.section, s.key, text, "") && !ParseSettingNumber(text, v)) {
+                LogSetting(s, text, "is not a number", s.fallback);
+                v = s.fallback;
+            }
+            nums_[n] = Usable(s, v);
+            break;
+        }
+        case Kind::Flag: {
+            bool on = s.fallback != 0;
+            if (ini_->GetString(s.section, s.key, text, "") && !cIni::ParseBool(text, on))
+                LogSetting(s, text, "is not Yes or No", s.fallback);
+            nums_[n] = on ? 1 : 0;
+            break;
+        }
+        case Kind::File:
+        case Kind::Folder: ini_->GetString(s.section, s.key, path_buffers_[n], path_buffers_[n]); break;
+        }
+    }
+}
+
 bool CFG6::Write() { return ini_->Write(); }
+
+bool CFG6::IsLoaded() const { return ini_->IsLoaded(); }
 
 void CFG6::PutDefaults(bool missing_only) {
     std::string probe;
@@ -239,37 +336,28 @@ void CFG6::PutDefaults(bool missing_only) {
     }
 }
 
-int CFG6::GetNum(Id id) const {
-    const Setting& s = Def(static_cast<int>(id));
-    int v;
-    ini_->GetInt(s.section, s.key, v, s.fallback);
-    return v;
-}
+int CFG6::GetNum(Id id) const { return nums_[static_cast<size_t>(id)]; }
 
-bool CFG6::GetFlag(Id id) const {
-    const Setting& s = Def(static_cast<int>(id));
-    bool v;
-    ini_->GetBool(s.section, s.key, v, s.fallback != 0);
-    return v;
-}
+bool CFG6::GetFlag(Id id) const { return nums_[static_cast<size_t>(id)] != 0; }
 
 void CFG6::SetNum(Id id, int value) {
     const Setting& s = Def(static_cast<int>(id));
+    value = Usable(s, value);
+    nums_[static_cast<size_t>(id)] = value;
     PutEntry(ini_.get(), s.section, s.comment, s.key, s.kind == Kind::Int02 ? "%02d" : "%d", value);
 }
 
 void CFG6::SetFlag(Id id, bool value) {
     const Setting& s = Def(static_cast<int>(id));
+    nums_[static_cast<size_t>(id)] = value ? 1 : 0;
     ini_->PutValue(s.section, s.comment, s.key, value ? "Yes" : "No");
 }
 
 std::string CFG6::GetPath(Id id) const {
-    const Setting& s = Def(static_cast<int>(id));
-    std::string& buf = path_buffers_[static_cast<size_t>(id)];
-    ini_->GetString(s.section, s.key, buf, buf);
-    ToSlashPath(buf);
-    if (id == Id::RomPath) AddTrailingDelimiter(buf);
-    return buf;
+    std::string path = path_buffers_[static_cast<size_t>(id)];
+    ToSlashPath(path);
+    if (id == Id::RomPath) AddTrailingDelimiter(path);
+    return path;
 }
 
 void CFG6::SetPath(Id id, const std::string& value) {
@@ -277,6 +365,7 @@ void CFG6::SetPath(Id id, const std::string& value) {
     std::string v = value;
     ToNativePath(v);
     if (id != Id::ExtRom) DelTrailingDelimiter(v);
+    path_buffers_[static_cast<size_t>(id)] = v;
     ini_->PutValue(s.section, s.comment, s.key, v);
 }
 

@@ -14,17 +14,23 @@ class cIni;
 class CFG6 {
 public:
     CFG6();
-    virtual ~CFG6();  // writes the file when SaveQuit is Yes
+    virtual ~CFG6();  // WriteOnQuit(), unless already done
     CFG6(const CFG6&) = delete;
     CFG6& operator=(const CFG6&) = delete;
 
     // Loads the file (application folder + "harunoki.ini"), creating it with every default
     // when missing, or adding missing entries in memory when it exists. False with error 11
-    // (exists, unreadable: the store then answers every getter with its fallback), 13 (cannot
-    // be created) or 2 (out of memory).
+    // (exists, unreadable), 13 (cannot be created) or 2 (out of memory); the store then goes
+    // on with what it holds (at first the getters' fallbacks), empty folders and files taking
+    // their defaults, and keeps what the setters give it for this run, with no file behind it.
     bool Init();
     // Writes the file atomically; false when nothing is loaded or the write failed.
     bool Write();
+    // Writes the file when SaveQuit is Yes, the first time only; false with error 13 when that
+    // write failed.
+    bool WriteOnQuit();
+    // True while a file is behind the store (Init succeeded).
+    bool IsLoaded() const;
     // True when the last Init created the file (first start).
     bool IsNewFile() const { return new_file_; }
     const std::string& GetIniPath() const { return ini_path_; }
@@ -89,9 +95,13 @@ public:
     bool GetAviRle() const;
     void SetAviRle(bool on);
 
-    // FILES and PATH: getters hand out '/' separators and fall back to the getter's last
-    // result (empty at first); setters store the platform's separators, verbatim, without
-    // trailing separators (ExtRom keeps them).
+    // Numbers and flags are read from the file once, by Init; a number that is not entirely
+    // a number keeps its fallback, and one the program cannot use is brought into range
+    // (ScrBpp other than 8/16/24: 16; OverClock 1-1000; volumes and ScanLineBr 0-100), each
+    // with a line on stderr. Setters apply the same limits.
+    //
+    // FILES and PATH: getters hand out '/' separators (empty before Init); setters store the
+    // platform's separators, verbatim, without trailing separators (ExtRom keeps them).
     std::string GetExtRomFile() const;
     void SetExtRomFile(const std::string& file);
     std::string GetTapeFile() const;
@@ -164,12 +174,20 @@ private:
     std::string GetPath(Id id) const;
     void SetPath(Id id, const std::string& value);
     void PutDefaults(bool missing_only);
+    // Every number and flag at its fallback.
+    void UseFallbacks();
+    // Each empty folder and file with a default takes it.
+    void UseDefaultPaths();
+    // Takes every value from the loaded file.
+    void LoadValues();
 
     std::unique_ptr<cIni> ini_;
     std::string ini_path_;
     bool new_file_ = false;
     std::string doko_file_;
     bool monitor_mode_ = false;
-    // Last result of each path/file getter, their fallback when the entry is missing.
-    mutable std::vector<std::string> path_buffers_;
+    bool quit_written_ = false;
+    // The current value of each setting, by Id: numbers and flags (1/0), folders and files.
+    std::vector<int> nums_;
+    std::vector<std::string> path_buffers_;
 };

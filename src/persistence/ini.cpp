@@ -209,7 +209,13 @@ bool cIni::Read(const std::string& path) {
     loaded_ = false;
     std::string data;
     if (!ReadWholeFile(path, data)) return false;
+    LoadText(path, data);
+    return true;
+}
 
+void cIni::LoadText(const std::string& path, const std::string& data) {
+    path_ = path;
+    lines_.clear();
     // Each of CR LF, LF and a lone CR ends a line; no CR is kept.
     size_t start = 0;
     const size_t size = data.size();
@@ -221,7 +227,6 @@ bool cIni::Read(const std::string& path) {
         start = end + 1;
     }
     loaded_ = true;
-    return true;
 }
 
 std::string cIni::ToText() const {

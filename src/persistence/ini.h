@@ -14,6 +14,9 @@ public:
 
     // Replaces the lines with the file's; false (and not loaded) when it cannot be opened.
     bool Read(const std::string& path);
+    // Replaces the lines with those of `text`, as if Read had found it in the file at `path`
+    // (which need not exist yet: the first Write creates it).
+    void LoadText(const std::string& path, const std::string& text);
     // Writes the lines to the path given to Read, atomically (temporary file + rename);
     // false when not loaded or when the write fails (the old file is then left intact).
     bool Write();

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 
 #include "base/error.h"
 #include "base/pathutil.h"
+#include "config/romcheck.h"
 #include "persistence/ini.h"
 #include "support/test_util.h"
 
@@ -134,24 +139,216 @@ TEST_F(Config, MissingEntriesAreFilledInPlaceAndOthersKept) {
     EXPECT_EQ(index_of(cIni::Kind::Entry, "FDD"), index_of(cIni::Kind::Entry, "Model") + 1);
 }
 
-TEST_F(Config, UnreadableFileGivesErrorAndFallbacks) {
+TEST_F(Config, UnreadableFileGivesErrorFallbacksAndDefaultFolders) {
     std::filesystem::create_directory(IniPath());  // exists, but cannot be read
     CFG6 cfg;
     EXPECT_FALSE(cfg.Init());
     EXPECT_EQ(Error::GetError(), Error::ErrIniReadDefaults);
     EXPECT_FALSE(cfg.IsNewFile());
+    EXPECT_FALSE(cfg.IsLoaded());
     EXPECT_EQ(cfg.GetModel(), 60);
     EXPECT_EQ(cfg.GetSampleRate(), 44100);
     EXPECT_EQ(cfg.GetKeyRepeat(), 70);
     EXPECT_TRUE(cfg.GetUseExtRam());
     EXPECT_FALSE(cfg.GetSaveQuit());   // fallback differs from the default
     EXPECT_TRUE(cfg.GetUseSoldier());  // likewise
-    EXPECT_EQ(cfg.GetTapePath(), "");
-    EXPECT_EQ(cfg.GetRomPath(), "/");
-    cfg.SetModel(62);
-    EXPECT_EQ(cfg.GetModel(), 60);
-    EXPECT_FALSE(cfg.Write());
+    // The folders and files are the defaults a new file would receive.
+    EXPECT_EQ(cfg.GetTapePath(), dir_.path() + "tape");
+    EXPECT_EQ(cfg.GetRomPath(), dir_.path() + "rom/");
+    EXPECT_EQ(cfg.GetImgPath(), dir_.path() + "img");
+    EXPECT_EQ(cfg.GetSaveFile(), dir_.path() + "tape/_csave.p6t");
+    EXPECT_EQ(cfg.GetPrinterFile(), dir_.path() + "printer.txt");
+    EXPECT_EQ(cfg.GetExtRomFile(), "");
+    EXPECT_EQ(cfg.GetTapeFile(), "");
     EXPECT_EQ(cfg.GetColor(17), (ColorRGB{0x32, 0xEE, 0x0F}));
+
+    // What the user sets holds for this run, with no file behind it.
+    cfg.SetModel(62);
+    EXPECT_EQ(cfg.GetModel(), 62);
+    cfg.SetScanLine(false);
+    EXPECT_FALSE(cfg.GetScanLine());
+    const std::string chosen = dir_ / "chosen";
+    std::filesystem::create_directory(chosen);
+    WriteFile(chosen + "/BASICROM.62", "rom");
+    cfg.SetRomPath(chosen + "/");
+    EXPECT_EQ(cfg.GetRomPath(), chosen + "/");
+    EXPECT_TRUE(CheckRomFiles(&cfg));  // so the ROM-folder question is not asked again
+    EXPECT_FALSE(cfg.Write());
+    EXPECT_TRUE(cfg.WriteOnQuit());  // SaveQuit's fallback is No: nothing to save
+    EXPECT_TRUE(std::filesystem::is_directory(IniPath()));
+
+    // Read again (a restart) and still unreadable: the store goes on with what it holds.
+    EXPECT_FALSE(cfg.Init());
+    EXPECT_EQ(cfg.GetModel(), 62);
+    EXPECT_EQ(cfg.GetRomPath(), chosen + "/");
+    EXPECT_EQ(cfg.GetTapePath(), dir_.path() + "tape");
+
+    // A store that was never initialised knows no folder yet.
+    CFG6 fresh;
+    EXPECT_EQ(fresh.GetTapePath(), "");
+    EXPECT_EQ(fresh.GetRomPath(), "/");
+    EXPECT_EQ(fresh.GetModel(), 60);
+}
+
+// Writes beyond `limit` bytes fail (EFBIG), as on a full disk, while the object lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lim = old_;
+        lim.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+    void (*old_handler_)(int) = SIG_DFL;
+};
+
+TEST_F(Config, FirstStartOnAFullDiskLeavesNoFile) {
+    {
+        FileSizeLimit full(200);  // room for the header, not for the defaults
+        CFG6 cfg;
+        EXPECT_FALSE(cfg.Init());
+        EXPECT_EQ(Error::GetError(), Error::ErrIniWrite);
+        EXPECT_FALSE(cfg.IsLoaded());
+    }
+    EXPECT_FALSE(std::filesystem::exists(IniPath()));
+    EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));  // no temporary file either
+    // With room again, the next start creates the whole file.
+    CFG6 cfg;
+    ASSERT_TRUE(cfg.Init());
+    EXPECT_TRUE(cfg.IsNewFile());
+    EXPECT_EQ(ReplaceAll(ReadFile(IniPath()), dir_.path(), kFakeAppFolder), ReadFile(kGolden));
+    cfg.SetSaveQuit(false);
+}
+
+TEST_F(Config, WriteOnQuitReportsAFailedWrite) {
+    struct Case {
+        const char* name;
+        bool save_quit;
+        bool writable;
+        bool ok;
+    } cases[] = {
+        {"saved", true, true, true},
+        {"cannot be written", true, false, false},
+        {"not asked to save", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(IniPath());
+        auto cfg = Open("");
+        cfg->SetSaveQuit(c.save_quit);
+        cfg->SetFrameSkip(4);
+        if (!c.writable) {
+            std::filesystem::remove(IniPath());
+            std::filesystem::create_directory(IniPath());  // the rename cannot replace it
+        }
+        Error::SetError(Error::ErrNone);
+        EXPECT_EQ(cfg->WriteOnQuit(), c.ok);
+        EXPECT_EQ(Error::GetError(), c.ok ? Error::ErrNone : Error::ErrIniWrite);
+        if (c.writable) {
+            EXPECT_NE(ReadFile(IniPath()).find("FrameSkip\t\t= 4"), std::string::npos);
+        }
+        // Done once: neither a second call nor the destructor writes again.
+        if (c.writable) std::filesystem::remove(IniPath());
+        EXPECT_TRUE(cfg->WriteOnQuit());
+        cfg.reset();
+        EXPECT_EQ(std::filesystem::exists(IniPath()), !c.writable);
+    }
+}
+
+TEST_F(Config, NumbersOutsideWhatTheProgramUses) {
+    struct Case {
+        const char* section;
+        const char* key;
+        int (CFG6::*get)() const;
+        const char* text;
+        int expect;
+    } cases[] = {
+        // Only a whole number counts; a leading 0 still means octal.
+        {"SOUND", "MasterVolume", &CFG6::GetMasterVolume, "080", 70},
+        {"SOUND", "MasterVolume", &CFG6::GetMasterVolume, "010", 8},
+        {"SOUND", "MasterVolume", &CFG6::GetMasterVolume, "0x20", 32},
+        {"SOUND", "MasterVolume", &CFG6::GetMasterVolume, " 55 ", 55},
+        {"SOUND", "MasterVolume", &CFG6::GetMasterVolume, "12abc", 70},
+        {"SOUND", "MasterVolume", &CFG6::GetMasterVolume, "abc", 70},
+        {"SOUND", "MasterVolume", &CFG6::GetMasterVolume, "", 70},
+        {"SOUND", "MasterVolume", &CFG6::GetMasterVolume, "-", 70},
+        {"SOUND", "MasterVolume", &CFG6::GetMasterVolume, "150", 100},
+        {"SOUND", "MasterVolume", &CFG6::GetMasterVolume, "-3", 0},
+        {"SOUND", "PsgVolume", &CFG6::GetPsgVolume, "101", 100},
+        {"SOUND", "VoiceVolume", &CFG6::GetVoiceVolume, "-1", 0},
+        {"SOUND", "TapeVolume", &CFG6::GetTapeVolume, "99999999999", 100},
+        {"DISPLAY", "ScanLineBr", &CFG6::GetScanLineBr, "200", 100},
+        {"CONFIG", "OverClock", &CFG6::GetOverClock, "0", 1},
+        {"CONFIG", "OverClock", &CFG6::GetOverClock, "-50", 1},
+        {"CONFIG", "OverClock", &CFG6::GetOverClock, "5000", 1000},
+        {"CONFIG", "OverClock", &CFG6::GetOverClock, "1000", 1000},
+        {"CONFIG", "OverClock", &CFG6::GetOverClock, "1", 1},
+        {"CONFIG", "OverClock", &CFG6::GetOverClock, "1e3", 100},
+        {"DISPLAY", "ScrBpp", &CFG6::GetScrBpp, "8", 8},
+        {"DISPLAY", "ScrBpp", &CFG6::GetScrBpp, "24", 24},
+        {"DISPLAY", "ScrBpp", &CFG6::GetScrBpp, "32", 16},
+        {"DISPLAY", "ScrBpp", &CFG6::GetScrBpp, "0", 16},
+        {"DISPLAY", "ScrBpp", &CFG6::GetScrBpp, "15", 16},
+        {"DISPLAY", "ScrBpp", &CFG6::GetScrBpp, "", 16},
+        {"SOUND", "SampleRate", &CFG6::GetSampleRate, "22050 Hz", 44100},
+        {"KEY", "KeyRepeat", &CFG6::GetKeyRepeat, "0x", 70},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.text);
+        auto cfg = Open("[" + std::string(c.section) + "]\n" + c.key + " = " + c.text + "\n");
+        EXPECT_EQ(((*cfg).*c.get)(), c.expect);
+        cfg->SetSaveQuit(false);
+    }
+
+    // Setters keep to the same limits, in the store and in the file.
+    auto cfg = Open("");
+    cfg->SetOverClock(0);
+    cfg->SetScrBpp(32);
+    cfg->SetMasterVolume(500);
+    EXPECT_EQ(cfg->GetOverClock(), 1);
+    EXPECT_EQ(cfg->GetScrBpp(), 16);
+    EXPECT_EQ(cfg->GetMasterVolume(), 100);
+    ASSERT_TRUE(cfg->Write());
+    cIni ini;
+    ASSERT_TRUE(ini.Read(IniPath()));
+    int v = 0;
+    ini.GetInt("CONFIG", "OverClock", v, 0);
+    EXPECT_EQ(v, 1);
+    ini.GetInt("DISPLAY", "ScrBpp", v, 0);
+    EXPECT_EQ(v, 16);
+    ini.GetInt("SOUND", "MasterVolume", v, 0);
+    EXPECT_EQ(v, 100);
+    cfg->SetSaveQuit(false);
+}
+
+// The emulation layer asks for these on every frame; with a huge hand-made file each call
+// used to scan it from the top.
+TEST_F(Config, FrameGettersDoNotDependOnTheFileSize) {
+    std::string text = "[JUNK]\n";
+    for (int i = 0; i < 120000; ++i) text += "entry" + std::to_string(i) + " = some value of a useless entry\n";
+    text += "[DISPLAY]\nScanLine = No\n";
+    ASSERT_GT(text.size(), 3u << 20);
+    auto cfg = Open(text);
+    const auto start = std::chrono::steady_clock::now();
+    int seen = 0;
+    for (int frame = 0; frame < 20000; ++frame) {
+        seen += cfg->GetScanLine() + cfg->GetDispNTSC() + cfg->GetFullScreen() + cfg->GetDispStatus() +
+                cfg->GetFrameSkip() + cfg->GetModel();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(seen, 20000 * (0 + 1 + 0 + 1 + 0 + 60));
+    EXPECT_LT(seconds, 0.5);
+    cfg->SetSaveQuit(false);
 }
 
 TEST_F(Config, UncreatableFileGivesError13) {
@@ -170,7 +367,7 @@ TEST_F(Config, HandEditedValues) {
     EXPECT_FALSE(cfg->GetCheckCRC());
     EXPECT_EQ(cfg->GetScanLineBr(), 32);
     EXPECT_EQ(cfg->GetFddNum(), 8);
-    EXPECT_EQ(cfg->GetScrBpp(), 0);
+    EXPECT_EQ(cfg->GetScrBpp(), 16);  // empty: not a number, the fallback
     cfg->SetSaveQuit(false);
 }
 

@@ -118,6 +118,22 @@ TEST_F(IniFile, NotLoadedAnswersDefaultsAndRefusesChanges) {
     EXPECT_FALSE(ini.Read(dir_.path()));
 }
 
+// Text taken as a file's: the same records as reading it, and the file is only made by Write.
+TEST_F(IniFile, LoadTextIsReadWithoutAFile) {
+    const std::string text = ";head\r\n[A]\nk = v ; c\rx=1\n";
+    cIni from_file;
+    WriteFile(dir_ / "other.ini", text);
+    ASSERT_TRUE(from_file.Read(dir_ / "other.ini"));
+    ini_.LoadText(path_, text);
+    EXPECT_TRUE(ini_.IsLoaded());
+    EXPECT_EQ(ini_.Path(), path_);
+    EXPECT_EQ(ini_.ToText(), from_file.ToText());
+    EXPECT_FALSE(std::filesystem::exists(path_));
+    ASSERT_TRUE(PutEntry(&ini_, "A", nullptr, "y", "%d", 2));
+    ASSERT_TRUE(ini_.Write());
+    EXPECT_EQ(ReadFile(path_), ini_.ToText());
+}
+
 TEST_F(IniFile, TypedValues) {
     struct IntCase {
         const char* text;
