@@ -62,17 +62,7 @@ WavReader::~WavReader() {
 bool WavReader::OpenFile(const std::string& path) {
     SF_INFO info = {};
     file_ = sf_open(ToHostEncoding(path).c_str(), SFM_READ, &info);
-    if (!file_) {
-        error_ = std::string("not a readable WAV file (") + sf_strerror(nullptr) + ")";
-        return false;
-    }
-    rate_ = info.samplerate;
-    channels_ = info.channels;
-    if (!IsWavContainer(info.format) || !IsPcm(info.format)) {
-        error_ = "not a PCM WAV file";
-        return false;
-    }
-    return Check();
+    return Opened(info);
 }
 
 bool WavReader::OpenMemory(const uint8_t* data, size_t size) {
@@ -80,6 +70,10 @@ bool WavReader::OpenMemory(const uint8_t* data, size_t size) {
     SF_VIRTUAL_IO io = {MemLength, MemSeek, MemRead, MemWrite, MemTell};
     SF_INFO info = {};
     file_ = sf_open_virtual(&io, SFM_READ, &info, &memory_);
+    return Opened(info);
+}
+
+bool WavReader::Opened(const SF_INFO& info) {
     if (!file_) {
         error_ = std::string("not a readable WAV file (") + sf_strerror(nullptr) + ")";
         return false;

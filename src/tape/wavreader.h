@@ -39,6 +39,8 @@ public:
     };
 
 private:
+    // The checks after opening, whichever way the file was opened.
+    bool Opened(const struct SF_INFO& info);
     bool Check();
 
     void* file_ = nullptr;  // SNDFILE*
