@@ -88,10 +88,12 @@ void RunRestartLoop(CFG6& cfg, QtHost& host) {
                 ReportError(host, MsgIconCritical);
                 return;
             }
+            const std::string file_line = Error::GetErrorDetail();
             Error::SetError(Error::ErrNone);
             int answer = ShowMessage(
-                "ROMイメージのCRCが不正です。\nCRCが一致しないROMを使用すると、予期せぬ不具合を"
-                "引き起こす可能性があります。\nそれでも起動しますか?",
+                "ROMイメージのCRCが不正です。\n" + (file_line.empty() ? std::string() : file_line + "\n") +
+                    "CRCが一致しないROMを使用すると、予期せぬ不具合を引き起こす可能性があります。\n"
+                    "それでも起動しますか?",
                 "Error", MsgIconWarning | MsgYesNo);
             if (answer != MsgResultYes) return;
             cfg.SetCheckCRC(false);

@@ -128,6 +128,9 @@ TEST_F(RunnerTest, BadRomFoldersFailWithTheErrorText) {
     Result size = RunTool("--model 60 --no-crc --rom-dir " + dir.path() + " --frames 1");
     EXPECT_NE(size.status, 0);
     EXPECT_NE(size.out.find("ROMイメージのサイズが不正です"), std::string::npos) << size.out;
+    EXPECT_NE(size.out.find("ファイル: " + dir.path() + "BASICROM.60 (100 バイト、必要なサイズ 16384 バイト)"),
+              std::string::npos)
+        << size.out;
 
     EXPECT_NE(RunTool("--model 61 --rom-dir x --frames 1").status, 0);
     EXPECT_NE(RunTool("--model 60 --frames 1").status, 0);

@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
     HeadlessHost host;
     EL6 el(&host);
     if (!el.Init(&cfg)) {
-        std::fprintf(stderr, "harunoki-run: %s\n", Error::GetErrorText());
+        std::fprintf(stderr, "harunoki-run: %s\n", Error::GetErrorMessage().c_str());
         return 1;
     }
     if (!o.tape.empty() && !el.Machine()->cmtl->IsMounted()) {
