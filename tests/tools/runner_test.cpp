@@ -202,4 +202,22 @@ TEST_F(RunnerTest, CtrlPPrintsALineIntoThePrinterFile) {
     EXPECT_EQ(testutil::ReadFile(printer), "kept\nHARUNOKI DIAGNOSTIC ROM PRINTER TEST\r\n");
 }
 
+// --help and --version print and end with 0 before anything else is looked at; the help
+// lists every option the runner takes.
+TEST_F(RunnerTest, HelpListsEveryOptionAndVersionPrints) {
+    for (const char* args : {"--help", "-h", "--model 61 --help"}) {
+        Result help = RunTool(args);
+        EXPECT_EQ(help.status, 0) << args;
+        for (const char* option : {"--model", "--rom-dir", "--no-crc", "--frames", "--snapshot", "--dump-memory",
+                                   "--type", "--type-file", "--wav", "--printer", "--tape", "--save-tape", "--boost",
+                                   "--tape-to-p6t", "--p6t-to-wav", "--help", "--version"})
+            EXPECT_NE(help.out.find(option), std::string::npos) << args << " does not list " << option;
+    }
+    Result version = RunTool("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("harunoki-run ", 0), 0u) << version.out;
+    EXPECT_NE(version.out.find_first_of("0123456789"), std::string::npos) << version.out;
+    EXPECT_EQ(RunTool("--frames").status, 2);  // a usage error stays one
+}
+
 }  // namespace
