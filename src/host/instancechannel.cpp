@@ -28,6 +28,7 @@ QString ChannelName() {
 bool ListenForLaterStarts(void (*on_request)()) {
     if (!QCoreApplication::instance()) return false;
     g_server = std::make_unique<QLocalServer>();
+    g_server->setSocketOptions(QLocalServer::UserAccessOption);  // nobody else's program
     const QString name = ChannelName();
     // The instance lock is ours, so a socket left under this name belongs to a dead process.
     QLocalServer::removeServer(name);
