@@ -38,11 +38,18 @@ function(z80_assemble output source)
   endforeach()
   set(outputs ${output})
   set(files ${src_abs} ${output})
+  # Only Ninja creates the folders of a command's outputs by itself; make them here for
+  # every generator.
+  set(out_dirs ${out_dir})
   if(Z80_SYMBOLS)
+    get_filename_component(dir ${Z80_SYMBOLS} DIRECTORY)
+    list(APPEND out_dirs ${dir})
     list(APPEND outputs ${Z80_SYMBOLS})
     list(APPEND files ${Z80_SYMBOLS})
   endif()
   if(Z80_LISTING)
+    get_filename_component(dir ${Z80_LISTING} DIRECTORY)
+    list(APPEND out_dirs ${dir})
     list(APPEND outputs ${Z80_LISTING})
     list(JOIN opts " " opt_text)
     list(JOIN files " " file_text)
@@ -53,7 +60,7 @@ function(z80_assemble output source)
   endif()
   add_custom_command(
     OUTPUT ${outputs}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dirs}
     COMMAND ${cmd}
     DEPENDS ${src_abs} ${Z80_DEPENDS}
     COMMENT "Assembling ${source}"

@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/error.h"
 #include "base/pathutil.h"
+#include "cmdline.h"
 #include "config/config.h"
 #include "config/romcheck.h"
 #include "emulation/el6.h"
@@ -57,8 +59,21 @@ bool InitLayer(EL6& el, CFG6& cfg, const std::string& diagnostic_folder) {
     return ok;
 }
 
-// One pass after another until the emulation layer asks to quit or the user gives up.
-void RunRestartLoop(CFG6& cfg, QtHost& host) {
+// A failure that ends the program: its message on stderr and in a box.
+void ReportFailure(QtHost& host, const std::string& text) {
+    std::fprintf(stderr, "harunoki: %s\n", text.c_str());
+    host.ShowMessage(text, "Error", MsgIconCritical);
+}
+
+// The current error as a failure that ends the program; the error is cleared.
+void ReportErrorFailure(QtHost& host) {
+    ReportFailure(host, Error::GetErrorMessage());
+    Error::SetError(Error::ErrNone);
+}
+
+// One pass after another until the emulation layer asks to quit or the user gives up. True
+// when the machine ran and was quit; false when it could not be built or the user declined.
+bool RunRestartLoop(CFG6& cfg, QtHost& host) {
     int restart_mode = 0;
     for (;;) {
         const bool roms_found = CheckRomFiles(&cfg);
@@ -71,12 +86,12 @@ void RunRestartLoop(CFG6& cfg, QtHost& host) {
                 "別のROMフォルダを指定してください。\n別のROMフォルダを指定しますか?",
                 folder);
             Error::SetError(Error::ErrNone);
-            if (ShowMessage(question, "Error", MsgIconCritical | MsgYesNo) != MsgResultYes) return;
+            if (ShowMessage(question, "Error", MsgIconCritical | MsgYesNo) != MsgResultYes) return false;
             std::string chosen = SelectFolder();
             // Let the dialog disappear before anything else is shown.
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
-            if (chosen.empty()) return;
+            if (chosen.empty()) return false;
             cfg.SetRomPath(chosen);
             if (cfg.IsLoaded() && !cfg.Write()) {
                 Error::SetError(Error::ErrIniWrite);
@@ -90,15 +105,17 @@ void RunRestartLoop(CFG6& cfg, QtHost& host) {
         auto el = std::make_unique<EL6>(&host);
         if (!InitLayer(*el, cfg, diagnostic_folder)) {
             if (Error::GetError() != Error::ErrRomCrc) {
-                ReportError(host, MsgIconCritical);
-                return;
+                ReportErrorFailure(host);
+                return false;
             }
+            const std::string file_line = Error::GetErrorDetail();
             Error::SetError(Error::ErrNone);
             int answer = ShowMessage(
-                "ROMイメージのCRCが不正です。\nCRCが一致しないROMを使用すると、予期せぬ不具合を"
-                "引き起こす可能性があります。\nそれでも起動しますか?",
+                "ROMイメージのCRCが不正です。\n" + (file_line.empty() ? std::string() : file_line + "\n") +
+                    "CRCが一致しないROMを使用すると、予期せぬ不具合を引き起こす可能性があります。\n"
+                    "それでも起動しますか?",
                 "Error", MsgIconWarning | MsgYesNo);
-            if (answer != MsgResultYes) return;
+            if (answer != MsgResultYes) return false;
             cfg.SetCheckCRC(false);
             cfg.Write();
             continue;
@@ -129,16 +146,20 @@ void RunRestartLoop(CFG6& cfg, QtHost& host) {
             break;
         case 2:
         case 3: restart_mode = code; break;
-        default: return;
+        default: return true;
         }
     }
 }
 
 }  // namespace
 
+// Exit status: 0 after a normal quit and for a second start (which brings the running
+// window to the front), 1 after a failure, 2 for a wrong option.
 int main(int argc, char* argv[]) {
+    if (std::optional<int> code = RunInfoOption(argc, argv)) return *code;
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName("harunoki");
+    if (std::optional<int> code = RejectUnknownOptions(argc, argv)) return *code;
 
     SetApplicationFolder(FindApplicationFolder());
     CFG6 cfg;
@@ -153,14 +174,27 @@ int main(int argc, char* argv[]) {
     // Errors from before the window exists go through the same host as the later ones.
     QtHost host;
 
-    if (!AcquireSingleInstance()) return 0;
-    if (!CreateWorkFolders()) return 0;
+    std::string lock_path;
+    switch (LockSingleInstance(&lock_path)) {
+    case InstanceLock::Acquired: break;
+    case InstanceLock::HeldByOther: NotifyRunningInstance(); return 0;
+    case InstanceLock::Failed:
+        ReportFailure(host, "ロックファイルを作成できません\nアプリケーションフォルダに書き込めるか確認してください\n" +
+                                lock_path);
+        return 1;
+    }
+    ListenForLaterStarts(&RaiseMainWindow);
+    QuitOnSignals();
+    if (!CreateWorkFolders()) {
+        ReportFailure(host, "作業フォルダを作成できません\n" + GetApplicationFolder());
+        return 1;
+    }
 
     if (!HostInit()) {
         Error::SetError(Error::ErrInit);
-        ReportError(host, MsgIconCritical);
+        ReportErrorFailure(host);
         HostCleanup();
-        return 0;
+        return 1;
     }
 
     if (!EnsureFontFiles()) {
@@ -176,9 +210,9 @@ int main(int argc, char* argv[]) {
         if (Error::GetError() == Error::ErrIniReadDefaults) {
             ReportError(host, MsgIconWarning);
         } else {
-            ReportError(host, MsgIconCritical);
+            ReportErrorFailure(host);
             HostCleanup();
-            return 0;
+            return 1;
         }
     }
 
@@ -196,10 +230,11 @@ int main(int argc, char* argv[]) {
         }
     }
 
-    RunRestartLoop(cfg, host);
+    const bool quit = RunRestartLoop(cfg, host);
 
     // Said while a box can still show; the destructor would lose the failure.
     if (!cfg.WriteOnQuit()) ReportError(host, MsgIconWarning);
+    StopListeningForLaterStarts();
     HostCleanup();
-    return 1;
+    return quit || QuitSignalReceived() ? 0 : 1;
 }

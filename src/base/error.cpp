@@ -1,6 +1,7 @@
 #include "base/error.h"
 
 #include <atomic>
+#include <mutex>
 
 namespace Error {
 namespace {
@@ -33,13 +34,31 @@ const char* const kMessages[ErrCount] = {
 
 // Shared by all threads; atomic so that a read from another thread is never torn.
 std::atomic<int> current{ErrNone};
+std::mutex detail_lock;
+std::string current_detail;
 
 }  // namespace
 
-Errno SetError(int code) {
+Errno SetError(int code) { return SetError(code, std::string()); }
+
+Errno SetError(int code, const std::string& detail) {
     if (code < 0 || code >= ErrCount) code = ErrUnknown;
+    std::lock_guard<std::mutex> guard(detail_lock);
+    current_detail = detail;
     current.store(code, std::memory_order_relaxed);
     return static_cast<Errno>(code);
+}
+
+std::string GetErrorDetail() {
+    std::lock_guard<std::mutex> guard(detail_lock);
+    return current_detail;
+}
+
+std::string GetErrorMessage() {
+    std::string text = GetErrorText();
+    const std::string detail = GetErrorDetail();
+    if (!detail.empty()) text += "\n" + detail;
+    return text;
 }
 
 Errno GetError() { return static_cast<Errno>(current.load(std::memory_order_relaxed)); }

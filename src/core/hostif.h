@@ -52,7 +52,7 @@ struct HostEvent {
     uint8_t axis = 0;      // axis number of EventJoyAxis
     uint8_t jbutton = 0;   // button number of EventJoyButtonDown/Up
     int16_t value = 0;     // axis position of EventJoyAxis
-    int count = 0;         // payload of EventFpsUpdate
+    int count = 0;         // payload of EventFpsUpdate; EventQuit: 1 quits without asking
     uint16_t pc = 0;       // payload of EventDebugBreak
 };
 

@@ -400,7 +400,8 @@ int EL6::RunEventLoop() {
             vm_->key->SetJoyState(joy_->ReadHostJoy(0), joy_->ReadHostJoy(1));
             break;
         case EventQuit:
-            if (cfg_->GetCkQuit() &&
+            // A quit from a signal (count 1) has nobody to answer the question.
+            if (event.count == 0 && cfg_->GetCkQuit() &&
                 host_->ShowMessage("終了してよろしいですか?", "終了確認", MsgIconQuestion | MsgYesNo) != MsgResultYes)
                 break;
             return 0;

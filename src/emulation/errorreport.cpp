@@ -4,6 +4,6 @@
 #include "core/hostif.h"
 
 void ReportError(IHost& host, int icon) {
-    host.ShowMessage(Error::GetErrorText(), "Error", icon);
+    host.ShowMessage(Error::GetErrorMessage(), "Error", icon);
     Error::SetError(Error::ErrNone);
 }

@@ -3,6 +3,6 @@
 
 class IHost;
 
-// Shows the current error's message in a message box titled "Error" with the given icon
+// Shows the current error's message (and its detail line) in a message box titled "Error" with the given icon
 // type (MsgType), then clears the error.
 void ReportError(IHost& host, int icon);

@@ -152,5 +152,23 @@ bool EnsureFontFiles();
 // with a trailing separator.
 std::string FindApplicationFolder();
 // Holds "harunoki.instance.lock" in the application folder for the rest of the process;
-// false when another running process holds it.
+// false when another running process holds it or the lock file cannot be created.
 bool AcquireSingleInstance();
+enum class InstanceLock { Acquired, HeldByOther, Failed };
+// The same, telling a running instance apart from a lock file that cannot be created (then
+// *error, when given, receives the lock file's path).
+InstanceLock LockSingleInstance(std::string* error);
+
+// The channel from a later start to the running instance, named after the application
+// folder. Listen: every later start that calls NotifyRunningInstance runs on_request on the
+// GUI thread. Notify: false when no instance listens.
+bool ListenForLaterStarts(void (*on_request)());
+bool NotifyRunningInstance();
+void StopListeningForLaterStarts();
+// Shows the emulator window, raised and activated (nothing when there is none).
+void RaiseMainWindow();
+
+// From now on SIGINT and SIGTERM queue a quit that asks nothing (EventQuit with count 1)
+// and cancel an open modal dialog; a second signal before that is handled kills at once.
+bool QuitOnSignals();
+bool QuitSignalReceived();  // a quit signal has come

@@ -38,17 +38,31 @@ std::string FindApplicationFolder() {
     return folder;
 }
 
-bool AcquireSingleInstance() {
+InstanceLock LockSingleInstance(std::string* error) {
     std::lock_guard<std::mutex> guard(g_instance_lock);
-    if (g_instance) return true;
+    if (g_instance) return InstanceLock::Acquired;
     std::string path = GetApplicationFolder() + "harunoki.instance.lock";
+    // Something else by that name (a folder, say) would pass for a lock held by another
+    // process, and the program would end silently every time.
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(ToHostEncoding(path), ec);
+    if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        if (error) *error = path;
+        return InstanceLock::Failed;
+    }
     auto lock = std::make_unique<QLockFile>(QString::fromUtf8(ToHostEncoding(path).c_str()));
     // Never stale by age; a lock whose process is gone is stale whatever its age.
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0)) {
-        if (lock->error() != QLockFile::LockFailedError || !lock->removeStaleLockFile() || !lock->tryLock(0))
-            return false;
+        const bool held = lock->error() == QLockFile::LockFailedError;
+        if (!held || !lock->removeStaleLockFile() || !lock->tryLock(0)) {
+            if (held && lock->error() == QLockFile::LockFailedError) return InstanceLock::HeldByOther;
+            if (error) *error = path;
+            return InstanceLock::Failed;
+        }
     }
     g_instance = std::move(lock);
-    return true;
+    return InstanceLock::Acquired;
 }
+
+bool AcquireSingleInstance() { return LockSingleInstance(nullptr) == InstanceLock::Acquired; }

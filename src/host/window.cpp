@@ -95,11 +95,17 @@ HostWindow* HostWindow::Get(bool create) {
 void HostWindow::ApplyMode(int width, int height, bool fullscreen) {
     mode_size_ = QSize(width, height);
     if (frame_.size() != mode_size_) frame_ = QImage();  // a new mode starts black
+    // A window the user has given a size of their own keeps it through every later layout
+    // (scan lines, 4:3, status bar, monitor mode); only the picture inside is laid out anew.
+    if (isVisible() && !isFullScreen() && applied_size_.isValid() && size() != applied_size_) user_sized_ = true;
     if (fullscreen) {
         showFullScreen();
     } else {
         if (isFullScreen()) showNormal();
-        resize(width, height);
+        if (!user_sized_) {
+            resize(width, height);
+            applied_size_ = QSize(width, height);
+        }
         show();
     }
     activateWindow();

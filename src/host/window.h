@@ -35,6 +35,8 @@ public:
 
     // GUI thread only.
     static HostWindow* Get(bool create);
+    // Shows the window for a screen of width x height: full screen, or windowed at that
+    // size unless the user has resized the window (then it keeps the user's size).
     void ApplyMode(int width, int height, bool fullscreen);
     void Present(QImage& frame);  // swaps the frame in
     // Widget pixels to screen-buffer pixels.
@@ -59,6 +61,8 @@ private:
     KeyTranslator keys_;
     QImage frame_;
     QSize mode_size_;
+    QSize applied_size_;       // the windowed size the program last set
+    bool user_sized_ = false;  // the user resized the window since
     QTimer repeat_timer_;
     HostEvent repeat_event_;
     quint32 repeat_scan_ = 0;

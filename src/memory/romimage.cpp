@@ -12,6 +12,13 @@
 #include "base/pathutil.h"
 #include "memory/memblock.h"
 
+std::string RomFileDetail(const std::string& path) { return "ファイル: " + path; }
+
+std::string RomSizeDetail(const std::string& path, size_t found, size_t expected) {
+    return RomFileDetail(path) + " (" + std::to_string(found) + " バイト、必要なサイズ " +
+           std::to_string(expected) + " バイト)";
+}
+
 DWORD RomCrc32(const BYTE* data, size_t size) {
     uLong crc = crc32(0L, Z_NULL, 0);
     // zlib takes the length as uInt; feed large buffers in pieces.
@@ -57,24 +64,31 @@ bool LoadRomImage(std::vector<BYTE>& buf, const RomInfo& info, const std::string
     if (!info.file) return true;
 
     Error::Errno err = Error::ErrNone;
+    std::string detail;
     const std::string path = FindRomFile(folder, info.file);
     FILE* fp = path.empty() ? nullptr : std::fopen(ToHostEncoding(path).c_str(), "rb");
     if (fp) {
         const size_t got = std::fread(buf.data(), 1, info.size, fp);
         std::fclose(fp);
-        if (got < info.size)
+        if (got < info.size) {
             err = Error::ErrRomSize;
-        else if (check_crc && info.crc && RomCrc32(buf.data(), info.size) != info.crc)
+            detail = RomSizeDetail(path, got, info.size);
+        } else if (check_crc && info.crc && RomCrc32(buf.data(), info.size) != info.crc) {
             err = Error::ErrRomCrc;
+            detail = RomFileDetail(path);
+        }
     } else if (info.crc) {
         err = Error::ErrRomMissing;
+        std::string expected = folder;
+        AddTrailingDelimiter(expected);
+        detail = RomFileDetail(path.empty() ? expected + info.file : path);
     } else {
         // An optional image may be absent: the filled buffer stands in for it.
         return true;
     }
 
     if (err != Error::ErrNone) {
-        Error::SetError(err);
+        Error::SetError(err, detail);
         buf = std::vector<BYTE>();
         return false;
     }

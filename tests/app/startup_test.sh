@@ -68,6 +68,7 @@ first=$!
 sleep 2
 kill -0 $first 2>/dev/null || fail "first instance did not keep running: $(cat "$work/err3.txt")"
 grep -q "HARUNOKI-MESSAGE: Error: ROMイメージのCRCが不正です。" "$work/err3.txt" || fail "no CRC question"
+grep -qF "CRCが不正です。\\nファイル: $work/rom/BASICROM.60\\nCRC" "$work/err3.txt" || fail "the CRC question does not name the file: $(cat "$work/err3.txt")"
 grep -q "^CheckCRC.*= No" "$ini" || fail "CheckCRC not saved as No"
 timeout 10 "$work/harunoki" 2>/dev/null
 status=$?

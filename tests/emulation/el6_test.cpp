@@ -265,6 +265,21 @@ TEST_F(EL6Test, QuitAsksFirstWhenCkQuitIsSet) {
     EXPECT_EQ(messages[0], "終了確認: 終了してよろしいですか?");
 }
 
+// A quit from SIGINT or SIGTERM (count 1) has nobody to answer: it ends the loop at once,
+// CkQuit or not.
+TEST_F(EL6Test, QuitFromASignalDoesNotAsk) {
+    cfg.SetCkQuit(true);
+    EL6 el(&host);
+    ASSERT_TRUE(el.Init(&cfg));
+    host.ScriptAnswers({MsgResultNo});
+    HostEvent quit;
+    quit.type = EventQuit;
+    quit.count = 1;
+    host.InjectEvent(quit);
+    EXPECT_EQ(el.RunEventLoop(), 0);
+    EXPECT_TRUE(host.Messages().empty());
+}
+
 TEST_F(EL6Test, CaptionShowsSpeedAndFrameRate) {
     struct Case {
         int model;

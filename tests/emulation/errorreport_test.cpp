@@ -34,4 +34,19 @@ TEST(ErrorReport, ShowsTheCurrentErrorWithTheCallersIconAndClearsIt) {
     EXPECT_EQ(host.types, (std::vector<int>{MsgIconWarning, MsgIconCritical}));
 }
 
+// A ROM error carries a detail line (the file); it goes under the message, once, and a
+// later error without one shows no stale line.
+TEST(ErrorReport, ShowsTheDetailLineUnderTheMessageOnlyForItsOwnError) {
+    IconHost host;
+    Error::SetError(Error::ErrRomSize, "ファイル: /r/BASICROM.60 (100 バイト、必要なサイズ 16384 バイト)");
+    ReportError(host, MsgIconCritical);
+    EXPECT_EQ(Error::GetErrorDetail(), "");
+    Error::SetError(Error::ErrRomMissing);
+    ReportError(host, MsgIconCritical);
+    ASSERT_EQ(host.Messages().size(), 2u);
+    EXPECT_EQ(host.Messages()[0],
+              "Error: ROMイメージのサイズが不正です\nファイル: /r/BASICROM.60 (100 バイト、必要なサイズ 16384 バイト)");
+    EXPECT_EQ(host.Messages()[1], std::string("Error: ") + Error::ErrorText(Error::ErrRomMissing));
+}
+
 }  // namespace

@@ -142,19 +142,23 @@ TEST(Resources, IconsLoadForEveryModel) {
     EXPECT_FALSE(shown.isNull());
 }
 
-// Run by SingleInstance.OneProcessAtATime as a separate process.
+// Run by the SingleInstance tests as a separate process: takes the lock, or with
+// HARUNOKI_INSTANCE_NOTIFY tells the running instance about a later start (0 when it was
+// told, 4 when nobody listens).
 TEST(SingleInstanceChild, Probe) {
     const char* folder = std::getenv("HARUNOKI_INSTANCE_CHILD");
     if (!folder) GTEST_SKIP() << "only run as a child process";
     SetApplicationFolder(folder);
+    if (std::getenv("HARUNOKI_INSTANCE_NOTIFY")) _exit(NotifyRunningInstance() ? 0 : 4);
     bool ok = AcquireSingleInstance();
     _exit(ok ? 0 : 3);  // no clean-up, as after a crash
 }
 
-int RunChild(const fs::path& folder) {
+int RunChild(const fs::path& folder, bool notify = false) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HARUNOKI_INSTANCE_CHILD", QString::fromStdString(folder.string()));
+    if (notify) env.insert("HARUNOKI_INSTANCE_NOTIFY", "1");
     p.setProcessEnvironment(env);
     p.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SingleInstanceChild.Probe"});
     if (!p.waitForFinished(30000)) return -1;
@@ -169,6 +173,49 @@ TEST(SingleInstance, OneProcessAtATime) {
     EXPECT_TRUE(AcquireSingleInstance());  // the dead process's lock is stale
     EXPECT_TRUE(AcquireSingleInstance());  // already ours
     EXPECT_EQ(RunChild(dir), 3);           // a second process is refused
+}
+
+// What stands at the lock's place decides the outcome; only a live holder means "another
+// instance is running" (which ends quietly), anything else is a failure to report.
+TEST(SingleInstance, LockOutcomes) {
+    fs::path dir = FreshFolder("instance_outcomes");
+    fs::create_directory(dir / "harunoki.instance.lock");  // a folder by the lock's name
+    SetApplicationFolder(dir.string());
+    std::string error;
+    EXPECT_EQ(LockSingleInstance(&error), InstanceLock::Failed);
+    EXPECT_EQ(error, (dir / "harunoki.instance.lock").string());
+    EXPECT_FALSE(AcquireSingleInstance());
+    fs::remove(dir / "harunoki.instance.lock");
+    EXPECT_EQ(LockSingleInstance(&error), InstanceLock::Acquired);
+}
+
+int g_raise_requests = 0;
+void CountRaiseRequest() { ++g_raise_requests; }
+
+// A later start reaches the running instance through the channel, and only while it listens.
+TEST(SingleInstance, LaterStartReachesTheRunningOne) {
+    fs::path dir = FreshFolder("instance_channel");
+    SetApplicationFolder(dir.string());
+    EXPECT_EQ(RunChild(dir, true), 4);  // nobody listens yet
+
+    ASSERT_TRUE(ListenForLaterStarts(&CountRaiseRequest));
+    g_raise_requests = 0;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HARUNOKI_INSTANCE_CHILD", QString::fromStdString(dir.string()));
+    env.insert("HARUNOKI_INSTANCE_NOTIFY", "1");
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SingleInstanceChild.Probe"});
+    for (int i = 0; i < 1000 && p.state() != QProcess::NotRunning; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        p.waitForFinished(10);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(g_raise_requests, 1);
+
+    StopListeningForLaterStarts();
+    EXPECT_EQ(RunChild(dir, true), 4);
 }
 
 TEST(ApplicationFolder, ExecutableFolderWhenWritable) {

@@ -30,22 +30,28 @@ TEST(LoadRomImage, ErrorsAndAcceptedFiles) {
     WriteFile(dir / "lower.60", good);
     std::filesystem::create_directory(dir / "ADIR.60");
 
+    // The detail line under the message names the file the user has to look at; a short
+    // file also tells the size found and the size needed ("" here: no detail line).
+    const std::string at = "ファイル: " + dir.path();
     struct Case {
         const char* file;
         DWORD crc;
         bool check;
         int error;  // 0: loaded
+        std::string detail;
     } cases[] = {
-        {"GOOD.60", crc, true, 0},
-        {"GOOD.60", crc ^ 1, true, Error::ErrRomCrc},
-        {"GOOD.60", crc ^ 1, false, 0},  // CRC check off
-        {"MISSING.60", crc, true, Error::ErrRomMissing},
-        {"MISSING.60", 0, true, 0},  // optional image
-        {"SHORT.60", crc, false, Error::ErrRomSize},
-        {"SHORT.60", 0, true, Error::ErrRomSize},   // an optional file that exists must be whole
-        {"LONG.60", crc, true, 0},                  // only size bytes are read and checked
-        {"LOWER.60", crc, true, 0},                 // found ignoring case
-        {"ADIR.60", crc, true, Error::ErrRomSize},  // opens but reads nothing
+        {"GOOD.60", crc, true, 0, ""},
+        {"GOOD.60", crc ^ 1, true, Error::ErrRomCrc, at + "GOOD.60"},
+        {"GOOD.60", crc ^ 1, false, 0, ""},  // CRC check off
+        {"MISSING.60", crc, true, Error::ErrRomMissing, at + "MISSING.60"},
+        {"MISSING.60", 0, true, 0, ""},  // optional image
+        {"SHORT.60", crc, false, Error::ErrRomSize, at + "SHORT.60 (4095 バイト、必要なサイズ 4096 バイト)"},
+        // an optional file that exists must be whole
+        {"SHORT.60", 0, true, Error::ErrRomSize, at + "SHORT.60 (4095 バイト、必要なサイズ 4096 バイト)"},
+        {"LONG.60", crc, true, 0, ""},   // only size bytes are read and checked
+        {"LOWER.60", crc, true, 0, ""},  // found ignoring case
+        // opens but reads nothing
+        {"ADIR.60", crc, true, Error::ErrRomSize, at + "ADIR.60 (0 バイト、必要なサイズ 4096 バイト)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -54,7 +60,9 @@ TEST(LoadRomImage, ErrorsAndAcceptedFiles) {
         const RomInfo info = {c.file, 0x1000, c.crc, 0xFF};
         EXPECT_EQ(LoadRomImage(buf, info, dir.folder(), c.check), c.error == 0);
         EXPECT_EQ(Error::GetError(), c.error);
+        EXPECT_EQ(Error::GetErrorDetail(), c.detail);
         if (c.error) {
+            EXPECT_EQ(Error::GetErrorMessage(), std::string(Error::ErrorText(c.error)) + "\n" + c.detail);
             EXPECT_TRUE(buf.empty());
             continue;
         }

@@ -128,6 +128,9 @@ TEST_F(RunnerTest, BadRomFoldersFailWithTheErrorText) {
     Result size = RunTool("--model 60 --no-crc --rom-dir " + dir.path() + " --frames 1");
     EXPECT_NE(size.status, 0);
     EXPECT_NE(size.out.find("ROMイメージのサイズが不正です"), std::string::npos) << size.out;
+    EXPECT_NE(size.out.find("ファイル: " + dir.path() + "BASICROM.60 (100 バイト、必要なサイズ 16384 バイト)"),
+              std::string::npos)
+        << size.out;
 
     EXPECT_NE(RunTool("--model 61 --rom-dir x --frames 1").status, 0);
     EXPECT_NE(RunTool("--model 60 --frames 1").status, 0);
@@ -197,6 +200,24 @@ TEST_F(RunnerTest, CtrlPPrintsALineIntoThePrinterFile) {
     Result r = RunTool(Args(62, 180) + " --type '\\x10' --printer " + printer);
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(testutil::ReadFile(printer), "kept\nHARUNOKI DIAGNOSTIC ROM PRINTER TEST\r\n");
+}
+
+// --help and --version print and end with 0 before anything else is looked at; the help
+// lists every option the runner takes.
+TEST_F(RunnerTest, HelpListsEveryOptionAndVersionPrints) {
+    for (const char* args : {"--help", "-h", "--model 61 --help"}) {
+        Result help = RunTool(args);
+        EXPECT_EQ(help.status, 0) << args;
+        for (const char* option : {"--model", "--rom-dir", "--no-crc", "--frames", "--snapshot", "--dump-memory",
+                                   "--type", "--type-file", "--wav", "--printer", "--tape", "--save-tape", "--boost",
+                                   "--tape-to-p6t", "--p6t-to-wav", "--help", "--version"})
+            EXPECT_NE(help.out.find(option), std::string::npos) << args << " does not list " << option;
+    }
+    Result version = RunTool("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("harunoki-run ", 0), 0u) << version.out;
+    EXPECT_NE(version.out.find_first_of("0123456789"), std::string::npos) << version.out;
+    EXPECT_EQ(RunTool("--frames").status, 2);  // a usage error stays one
 }
 
 }  // namespace

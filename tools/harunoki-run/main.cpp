@@ -94,14 +94,15 @@ std::string ResolveEscapes(const std::string& text) {
     return out;
 }
 
-void Usage() {
-    std::fprintf(stderr,
+void Usage(FILE* out = stderr) {
+    std::fprintf(out,
                  "usage: harunoki-run --model 60|62|66 --rom-dir DIR [--no-crc] --frames N\n"
                  "                    [--snapshot FILE.png] [--dump-memory FILE]\n"
                  "                    [--type TEXT] [--type-file FILE] [--wav FILE.wav]\n"
                  "                    [--printer FILE] [--tape FILE] [--save-tape FILE] [--boost]\n"
                  "       harunoki-run --tape-to-p6t IN.wav OUT.p6t\n"
                  "       harunoki-run --p6t-to-wav IN.p6t OUT.wav\n"
+                 "       harunoki-run --help | --version\n"
                  "  --type types TEXT into the machine (\\r is RETURN, \\xHH a code); --type-file types a\n"
                  "  Shift-JIS text file, as the menu's auto-typing does. --wav writes every sample\n"
                  "  the mixer produced; --printer appends the printer output to FILE. --tape mounts a\n"
@@ -180,6 +181,16 @@ bool DumpMemory(VM6* vm, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            Usage(stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("harunoki-run %s\n", HARUNOKI_VERSION);
+            return 0;
+        }
+    }
     if (argc >= 2 && (std::strcmp(argv[1], "--tape-to-p6t") == 0 || std::strcmp(argv[1], "--p6t-to-wav") == 0)) {
         if (argc != 4) {
             Usage();
@@ -218,7 +229,7 @@ int main(int argc, char** argv) {
     HeadlessHost host;
     EL6 el(&host);
     if (!el.Init(&cfg)) {
-        std::fprintf(stderr, "harunoki-run: %s\n", Error::GetErrorText());
+        std::fprintf(stderr, "harunoki-run: %s\n", Error::GetErrorMessage().c_str());
         return 1;
     }
     if (!o.tape.empty() && !el.Machine()->cmtl->IsMounted()) {
