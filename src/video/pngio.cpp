@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/pathutil.h"
+#include "base/regularfile.h"
 #include "base/tempfile.h"
 #include "video/vsurface.h"
 
@@ -20,7 +21,7 @@ struct FileCloser {
 }  // namespace
 
 bool LoadPng8(const std::string& path, Image8& out) {
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(ToHostEncoding(path).c_str(), "rb"));
+    std::unique_ptr<FILE, FileCloser> file(OpenRegularFile(ToHostEncoding(path)));
     if (!file) return false;
     png_byte signature[8];
     if (std::fread(signature, 1, sizeof signature, file.get()) != sizeof signature ||
