@@ -89,6 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FuzzRequire(Play(at, control, text_size) == ExpectedRaw(text, text_size), "the raw text was typed wrong");
     } else {
         const std::string path = WriteScratch("typed.txt", text, text_size);
+        if (text_size > cAutoType::MaxFileSize) {
+            FuzzRequire(!at.StartAutoTypeFile(path), "StartAutoTypeFile took a file over its limit");
+            return 0;
+        }
         FuzzRequire(at.StartAutoTypeFile(path), "StartAutoTypeFile refused a regular file");
         FuzzRequire(Play(at, control, text_size) == converted, "the file was typed other than converted");
     }

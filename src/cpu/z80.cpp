@@ -134,12 +134,9 @@ constexpr std::array<BYTE, 256> MakeIndexClocks() {
 
 constexpr std::array<BYTE, 256> MakeIndexCBClocks() {
     std::array<BYTE, 256> t{};
-    for (int op = 0; op < 256; op++) {
-        if (op >= 0x40 && op < 0x80)
-            t[op] = 20;
-        else
-            t[op] = (op & 7) == 6 ? 23 : 0;
-    }
+    // The forms that also copy the result into a register take as long as the plain
+    // (IX+d) form: the copy costs nothing extra on the chip.
+    for (int op = 0; op < 256; op++) t[op] = op >= 0x40 && op < 0x80 ? 20 : 23;
     return t;
 }
 

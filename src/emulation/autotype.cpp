@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <new>
 #include <utility>
 
 #include "base/pathutil.h"
+#include "base/regularfile.h"
 
 namespace {
 
@@ -180,15 +179,15 @@ bool cAutoType::StartAutoType(const BYTE* bytes, int length) {
 }
 
 bool cAutoType::StartAutoTypeFile(const std::string& path) {
-    const std::string host_path = ToHostEncoding(path);
-    std::error_code ec;
-    if (std::filesystem::is_directory(host_path, ec)) return false;
-    std::ifstream in(host_path, std::ios::binary);
-    if (!in) return false;
+    std::string data;
+    const FileReadStatus status = ReadRegularFile(ToHostEncoding(path), MaxFileSize, data);
+    if (status != FileReadStatus::Ok) {
+        std::fprintf(stderr, "auto-typing: %s: %s%s\n", path.c_str(), FileReadStatusText(status),
+                     status == FileReadStatus::TooLarge ? " (at most 1 MB)" : "");
+        return false;
+    }
     try {
-        std::vector<BYTE> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad()) return false;
-        std::vector<BYTE> text = ConvertShiftJIS(data.data(), data.size());
+        std::vector<BYTE> text = ConvertShiftJIS(reinterpret_cast<const BYTE*>(data.data()), data.size());
         Stop();
         Begin(std::move(text));
     } catch (const std::exception&) {

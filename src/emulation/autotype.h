@@ -22,8 +22,10 @@ public:
     // Copies the bytes up to the first 00H (the rest of length stays 0); false (and off) when
     // memory runs out or length is negative.
     bool StartAutoType(const BYTE* bytes, int length);
+    static constexpr size_t MaxFileSize = 1 << 20;  // bytes of a typed-text file
     // Reads a Shift-JIS text file and types it converted to machine codes; false (and off)
-    // when the file cannot be read or memory runs out.
+    // when memory runs out or the file cannot be read, is not a regular file or is larger
+    // than MaxFileSize (these three with a line on stderr).
     bool StartAutoTypeFile(const std::string& path);
     void Stop();
 

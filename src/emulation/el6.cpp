@@ -292,7 +292,7 @@ void EL6::ApplyPendingActions() {
     }
     for (int n = mode4_cycles_requested_.exchange(0); n > 0; --n)
         vm_->vdg->SetMode4Color((vm_->vdg->GetMode4Color() + 1) % 5);
-    if (snapshot_requested_.exchange(false)) scr_->Snapshot(cfg_->GetImgPath());
+    if (snapshot_requested_.exchange(false)) snapshot_notice_.Take(*scr_, cfg_->GetImgPath());
 }
 
 bool EL6::DrawFrame() {
@@ -416,11 +416,12 @@ int EL6::RunEventLoop() {
             char caption[256];
             std::snprintf(caption, sizeof caption, "%s (%3d%%  %2d/%2d fps)", cfg_->GetCaption().c_str(),
                           sch_->GetRatio(), event.count, 60 / (FrameSkip() + 1));
-            host_->SetCaption(caption);
+            host_->SetCaption(snapshot_notice_.Decorate(caption));
             break;
         }
         default: break;
         }
+        snapshot_notice_.Show(*host_);
         if (Error::GetError() != Error::ErrNone) ReportError(*host_, MsgIconCritical);
     }
 }

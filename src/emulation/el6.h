@@ -10,6 +10,7 @@
 #include "core/hostif.h"
 #include "core/thread.h"
 #include "emulation/autotype.h"
+#include "emulation/snapshotnotice.h"
 
 class CFG6;
 class VM6;
@@ -131,5 +132,6 @@ private:
 
     std::atomic<bool> reset_requested_{false};
     std::atomic<bool> snapshot_requested_{false};
+    SnapshotNotice snapshot_notice_;  // the last F12 snapshot's outcome for the main thread
     std::atomic<int> mode4_cycles_requested_{0};
 };

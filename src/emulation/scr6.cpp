@@ -272,17 +272,24 @@ void SCR6::Update() {
 }
 
 bool SCR6::Snapshot(const std::string& folder) {
+    snapshot_path_.clear();
+    snapshot_result_ = SnapshotResult::NoFolder;
     if (folder.empty() || !IsFolder(folder)) return false;
     Draw();
+    snapshot_result_ = SnapshotResult::NoPicture;
     if (!sub_) return false;
     std::string base = folder;
     while (base.size() > 1 && base.back() == '/') base.pop_back();
+    snapshot_result_ = SnapshotResult::NoFreeName;
     for (int n = 1; n <= 999; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "TNP%03d.png", n);
         const std::string path = base + "/" + name;
         if (PathExists(path)) continue;
-        return SavePng(path, *sub_);
+        snapshot_path_ = path;
+        const bool ok = SavePng(path, *sub_);
+        snapshot_result_ = ok ? SnapshotResult::Saved : SnapshotResult::WriteFailed;
+        return ok;
     }
     return false;
 }

@@ -36,6 +36,11 @@ public:
     // Writes the intermediate picture as folder/TNPnnn.png with the first free number
     // 001..999. False when the folder does not exist, every name is taken or writing fails.
     bool Snapshot(const std::string& folder);
+    // How the last Snapshot ended, and the file it wrote or tried to write (empty when it
+    // got no name).
+    enum class SnapshotResult { Saved, NoFolder, NoFreeName, NoPicture, WriteFailed };
+    SnapshotResult LastSnapshotResult() const { return snapshot_result_; }
+    const std::string& LastSnapshotPath() const { return snapshot_path_; }
 
     // Size of the intermediate picture for the current settings.
     int OutputWidth() const;
@@ -72,4 +77,6 @@ private:
     int bpp_ = 16;
     int brightness_ = 75;
     bool screen_full_ = false;
+    SnapshotResult snapshot_result_ = SnapshotResult::NoFolder;
+    std::string snapshot_path_;
 };

@@ -1,6 +1,5 @@
 #include "memory/mem6.h"
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -8,6 +7,7 @@
 
 #include "base/error.h"
 #include "base/pathutil.h"
+#include "base/regularfile.h"
 
 MEM6::MEM6(bool use_ext_ram) : UseExtRam(use_ext_ram) {
     for (MemBlock& b : RomB) b.SetSink(sink_.data());
@@ -104,12 +104,7 @@ BYTE MEM6::ReadCGrom2(WORD) const { return 0xFF; }
 
 bool MEM6::MountExtRom(const std::string& path) {
     UnmountExtRom();
-    FILE* fp = path.empty() ? nullptr : std::fopen(ToHostEncoding(path).c_str(), "rb");
-    struct stat st {};
-    if (fp && (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode))) {
-        std::fclose(fp);
-        fp = nullptr;
-    }
+    FILE* fp = path.empty() ? nullptr : OpenRegularFile(ToHostEncoding(path));
     if (!fp || ExtRom.size() < ExtRomSize) {
         if (fp) std::fclose(fp);
         Error::SetError(Error::ErrExtRomMount);

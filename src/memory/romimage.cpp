@@ -10,6 +10,7 @@
 
 #include "base/error.h"
 #include "base/pathutil.h"
+#include "base/regularfile.h"
 #include "memory/memblock.h"
 
 std::string RomFileDetail(const std::string& path) { return "ファイル: " + path; }
@@ -66,8 +67,12 @@ bool LoadRomImage(std::vector<BYTE>& buf, const RomInfo& info, const std::string
     Error::Errno err = Error::ErrNone;
     std::string detail;
     const std::string path = FindRomFile(folder, info.file);
-    FILE* fp = path.empty() ? nullptr : std::fopen(ToHostEncoding(path).c_str(), "rb");
-    if (fp) {
+    FileReadStatus status = FileReadStatus::CannotOpen;
+    FILE* fp = path.empty() ? nullptr : OpenRegularFile(ToHostEncoding(path), &status);
+    if (status == FileReadStatus::NotRegular) {
+        // A FIFO or device under the image's name holds no image of a size.
+        err = Error::ErrRomSize;
+    } else if (fp) {
         const size_t got = std::fread(buf.data(), 1, info.size, fp);
         std::fclose(fp);
         if (got < info.size) {

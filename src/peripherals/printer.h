@@ -19,14 +19,19 @@ public:
     void SetData(BYTE data) { data_ = data; }
     BYTE GetData() const { return data_; }
     // A rising level appends the data byte (the file is opened for appending, never
-    // truncated; a file that cannot be opened drops the byte); a falling level closes it.
+    // truncated); a falling level closes it. A file that cannot be opened or written drops
+    // the byte; the first such failure for a file is reported on stderr.
     void Strobe(bool on);
+    // True once a byte for the current file was lost (cleared by SetFile).
+    bool WriteFailed() const { return failed_; }
 
 private:
     void Close();
+    void Fail(const char* what, int err);
 
     std::string path_;
     std::FILE* fp_ = nullptr;
     BYTE data_ = 0;
     bool strobe_ = false;
+    bool failed_ = false;
 };

@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "base/pathutil.h"
+#include "base/regularfile.h"
 
 namespace {
 
@@ -132,19 +133,8 @@ private:
 };
 
 bool ReadWholeFile(const std::string& path, std::string& data) {
-    FILE* fp = std::fopen(ToHostEncoding(path).c_str(), "rb");
-    if (!fp) return false;
-    struct stat st {};
-    if (fstat(fileno(fp), &st) != 0 || S_ISDIR(st.st_mode)) {
-        std::fclose(fp);
-        return false;
-    }
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), fp)) > 0) data.append(buf, n);
-    bool ok = !std::ferror(fp);
-    std::fclose(fp);
-    return ok;
+    // A FIFO or device named like the settings file is refused, not waited on or read forever.
+    return ReadRegularFile(ToHostEncoding(path), data.max_size(), data) == FileReadStatus::Ok;
 }
 
 }  // namespace

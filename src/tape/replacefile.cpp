@@ -1,16 +1,16 @@
 #include "tape/replacefile.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "base/pathutil.h"
+#include "base/tempfile.h"
 
 ReplaceFile::ReplaceFile(const std::string& path) : path_(ToHostEncoding(path)) {
-    std::string temp = path_ + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
+    if (!IsReplaceableFile(path_)) return;
+    std::string temp;
+    const int fd = CreateTempBeside(path_, temp);
     if (fd < 0) return;
     close(fd);
     temp_ = temp;
@@ -22,9 +22,6 @@ ReplaceFile::~ReplaceFile() {
 
 bool ReplaceFile::Commit() {
     if (temp_.empty() || done_) return false;
-    // mkstemp makes the file private; a tape file is as readable as any other new file.
-    const mode_t mask = umask(0);
-    umask(mask);
-    done_ = chmod(temp_.c_str(), 0666 & ~mask) == 0 && std::rename(temp_.c_str(), path_.c_str()) == 0;
+    done_ = IsReplaceableFile(path_) && std::rename(temp_.c_str(), path_.c_str()) == 0;
     return done_;
 }

@@ -11,9 +11,10 @@ public:
     ReplaceFile(const ReplaceFile&) = delete;
     ReplaceFile& operator=(const ReplaceFile&) = delete;
 
-    // The temporary file's path; empty when it could not be created.
+    // The temporary file's path; empty when it could not be created (also when the final
+    // path names something other than a regular file).
     const std::string& TempPath() const { return temp_; }
-    // Gives the file the usual permissions and renames it to the final path.
+    // Renames the file to the final path (never over a device, FIFO or folder).
     bool Commit();
 
 private:

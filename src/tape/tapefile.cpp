@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/regularfile.h"
+
 bool ReadTapeFile(const std::string& path, std::size_t max_size, std::vector<BYTE>& out, std::string& why) {
     out.clear();
     std::error_code ec;
@@ -11,9 +13,10 @@ bool ReadTapeFile(const std::string& path, std::size_t max_size, std::vector<BYT
         why = "not a file: " + path;
         return false;
     }
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    FileReadStatus status;
+    std::FILE* f = OpenRegularFile(path, &status);
     if (!f) {
-        why = "cannot open the tape image: " + path;
+        why = (status == FileReadStatus::NotRegular ? "not a file: " : "cannot open the tape image: ") + path;
         return false;
     }
     bool ok = std::fseek(f, 0, SEEK_END) == 0;

@@ -1,7 +1,6 @@
 #include "video/pngio.h"
 
 #include <png.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +10,8 @@
 #include <vector>
 
 #include "base/pathutil.h"
+#include "base/regularfile.h"
+#include "base/tempfile.h"
 #include "video/vsurface.h"
 
 namespace {
@@ -20,7 +21,7 @@ struct FileCloser {
 }  // namespace
 
 bool LoadPng8(const std::string& path, Image8& out) {
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(ToHostEncoding(path).c_str(), "rb"));
+    std::unique_ptr<FILE, FileCloser> file(OpenRegularFile(ToHostEncoding(path)));
     if (!file) return false;
     png_byte signature[8];
     if (std::fread(signature, 1, sizeof signature, file.get()) != sizeof signature ||
@@ -148,8 +149,9 @@ bool SavePng(const std::string& path, const VSurface& surface, const VRect* rect
     // Written under a temporary name in the same folder and renamed when complete, so that
     // nobody ever sees half a picture under the final name.
     const std::string host_path = ToHostEncoding(path);
-    std::string temp = host_path + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
+    if (!IsReplaceableFile(host_path)) return false;
+    std::string temp;
+    const int fd = CreateTempBeside(host_path, temp);
     if (fd < 0) return false;
     FILE* file = fdopen(fd, "wb");
     if (!file) {
@@ -164,10 +166,7 @@ bool SavePng(const std::string& path, const VSurface& surface, const VRect* rect
                        channels == 1, colors, rows.data());
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
     if (std::fclose(file) != 0) ok = false;
-    // mkstemp makes the file private; a picture is as readable as any other new file.
-    const mode_t mask = umask(0);
-    umask(mask);
-    if (ok) ok = chmod(temp.c_str(), 0666 & ~mask) == 0 && std::rename(temp.c_str(), host_path.c_str()) == 0;
+    if (ok) ok = std::rename(temp.c_str(), host_path.c_str()) == 0;
     if (!ok) std::remove(temp.c_str());
     return ok;
 }

@@ -191,9 +191,6 @@ Expect ExpectFor(const Case& c) {
         if (op >= 0x40 && op < 0x80) {
             e.flagMask &= static_cast<BYTE>(~kP);
             e.pvKept = true;
-        } else if ((op & 7) != 6) {
-            // Rotates, shifts, RES and SET with the register copy have no clocks of their own.
-            e.clocks = 0;
         }
         break;
     }

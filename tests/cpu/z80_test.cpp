@@ -136,8 +136,10 @@ TEST_F(Z80Test, ClocksPerInstruction) {
         {"LD IYL,n", {0xFD, 0x2E, 5}, 9},
         {"LD (IY+d),n", {0xFD, 0x36, 1, 2}, 19},
         {"RLC (IX+d)", {0xDD, 0xCB, 1, 0x06}, 23},
-        {"RLC (IX+d),B", {0xDD, 0xCB, 1, 0x00}, 0},
-        {"SET 0,(IY+d),A", {0xFD, 0xCB, 1, 0xC7}, 0},
+        {"RLC (IX+d),B", {0xDD, 0xCB, 1, 0x00}, 23},
+        {"SET 0,(IY+d),A", {0xFD, 0xCB, 1, 0xC7}, 23},
+        {"RES 7,(IY+d),L", {0xFD, 0xCB, 1, 0xBD}, 23},
+        {"SRL (IX+d),E", {0xDD, 0xCB, 1, 0x3B}, 23},
         {"BIT 1,(IX+d) any low bits", {0xDD, 0xCB, 1, 0x4B}, 20},
     };
     for (const auto& c : cases) {
@@ -156,6 +158,23 @@ TEST_F(Z80Test, ClocksPerInstruction) {
     }
 }
 
+// Every DD CB / FD CB form takes the clocks of its (IX+d) form, whatever register the
+// low three bits name: BIT 20, the rest 23.
+TEST_F(Z80Test, IndexCbFormsTakeTheMemoryFormsClocks) {
+    for (int prefix : {0xDD, 0xFD}) {
+        for (int op = 0; op < 256; op++) {
+            SCOPED_TRACE(testing::Message() << std::hex << prefix << " CB d " << op);
+            cpu.Reset();
+            cpu.Edit([&](cZ80::Register& r) {
+                r.PC = 0x1000;
+                r.IX = r.IY = 0x3000;
+            });
+            cpu.Load(0x1000, {prefix, 0xCB, 0x02, op});
+            EXPECT_EQ(Step(), op >= 0x40 && op < 0x80 ? 20 : 23);
+        }
+    }
+}
+
 TEST_F(Z80Test, WaitsAreAddedOncePerAccessAndCleared) {
     cpu.m1Wait = 1;
     cpu.memWait = 2;
@@ -170,9 +189,9 @@ TEST_F(Z80Test, WaitsAreAddedOncePerAccessAndCleared) {
     // OUT (n),A: one fetch, the operand read, one port write.
     cpu.Load(0x1006, {0xD3, 0x10});
     EXPECT_EQ(Step(), 11 + 1 + 2 + 3);
-    // DDCB with register copy: only the waits.
+    // DDCB with register copy: the (IX+d) form's clocks and the same waits.
     cpu.Load(0x1008, {0xDD, 0xCB, 0x00, 0x00});
-    EXPECT_EQ(Step(), 2 * 1 + 4 * 2);
+    EXPECT_EQ(Step(), 23 + 2 * 1 + 4 * 2);
 }
 
 TEST_F(Z80Test, BusRequestTakesOneClockAndDoesNothing) {

@@ -14,8 +14,9 @@ struct Outcome {
     std::string out;  // stdout and stderr
 };
 
-Outcome RunTool(const std::string& args) {
-    const std::string cmd = std::string(Z80CPM_EXE) + " " + args + " 2>&1";
+// Runs z80cpm with args; with_tool false runs args as the whole command.
+Outcome RunTool(const std::string& args, bool with_tool = true) {
+    const std::string cmd = (with_tool ? std::string("timeout 60 ") + Z80CPM_EXE + " " : std::string()) + args + " 2>&1";
     Outcome r{-1, {}};
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -80,3 +81,60 @@ TEST(Z80Cpm, MissingOrOversizedFileFails) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string WriteProgram(const std::string& name, const std::string& bytes) {
+    const std::string path = std::string(HARUNOKI_TEST_BINARY_DIR) + "/" + name;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return path;
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    return path;
+}
+
+}  // namespace
+
+// Programs that never end: each stops with a message and a failure status, within a
+// time limit (the old runner looped forever on all of them).
+TEST(Z80Cpm, ProgramsThatNeverEndAreStopped) {
+    const struct {
+        const char* name;
+        std::string code;
+        const char* options;
+        const char* message;
+    } cases[] = {
+        {"JR $ with a limit", std::string("\x18\xFE", 2), "--max-tstates 1000",
+         "stopped: the program had not ended after 1000 T-states (--max-tstates)"},
+        {"a loop printing, limit", std::string("\x1E*\x0E\x02\xCD\x05\x00\x18\xF7", 9), "--max-tstates 5000",
+         "had not ended after 5000 T-states"},
+        {"DI; HALT", std::string("\xF3\x76", 2), "", "stopped: HALT at 0101H with interrupts disabled;"},
+        {"DI; HALT beats a limit", std::string("\xF3\x76", 2), "--max-tstates 100000000000",
+         "HALT at 0101H with interrupts disabled"},
+        {"EI; HALT (nothing interrupts)", std::string("\xFB\x00\x76", 3), "", "stopped: HALT at 0102H;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = WriteProgram("never.com", c.code);
+        const Outcome r = RunTool(std::string("timeout 20 ") + Z80CPM_EXE + " " + c.options + " " + path, false);
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(" T-states in "), std::string::npos) << r.out;
+    }
+    // The limit leaves a program that ends in time alone.
+    const Outcome r = RunTool("--max-tstates 100000000000 " + kCpmDir + "selftest.com");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("PASS"), std::string::npos) << r.out;
+}
+
+TEST(Z80Cpm, BadMaxTstatesIsRefused) {
+    const std::string path = WriteProgram("never.com", std::string("\x18\xFE", 2));
+    for (const char* value : {"0", "-5", "abc", "12x", ""}) {
+        SCOPED_TRACE(value);
+        const Outcome r = RunTool(std::string("--max-tstates '") + value + "' " + path);
+        EXPECT_EQ(r.status, 2) << r.out;
+        EXPECT_NE(r.out.find("usage"), std::string::npos) << r.out;
+    }
+    const Outcome r = RunTool(path + " --max-tstates");
+    EXPECT_EQ(r.status, 2) << r.out;
+}

@@ -250,4 +250,46 @@ TEST(Printer, EachStrobeAppendsOneByteToTheFile) {
     EXPECT_EQ(ReadFile(file), "old\nOK!?");
 }
 
+// A printer file that cannot be opened or written loses its bytes with one report on
+// stderr for the file, and the loss stays visible until another file is set.
+TEST(Printer, AFileThatCannotBeWrittenIsReportedOnce) {
+    const fs::path dir = fs::path(HARUNOKI_TEST_BINARY_DIR) / "printer-fail";
+    fs::create_directories(dir);
+    const struct {
+        const char* name;
+        std::string path;
+        const char* message;
+    } cases[] = {
+        {"missing folder", (dir / "missing" / "p.txt").string(), "printer: cannot open "},
+        {"a folder", dir.string(), "printer: cannot open "},
+        {"full device", "/dev/full", "printer: cannot write /dev/full: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        r.pio.SetFile(c.path);
+        r.main.Out(0x93, 0x80);
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < 3; ++i) {
+            r.main.Out(0x91, static_cast<BYTE>(~'A'));
+            r.main.Out(0x93, 0x00);
+            r.main.Out(0x93, 0x01);
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(r.pio.WriteFailed());
+        EXPECT_EQ(err.find(c.message), 0u) << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+        EXPECT_NE(err.find(c.path), std::string::npos) << err;
+
+        const fs::path good = dir / "good.txt";
+        fs::remove(good);
+        r.pio.SetFile(good.string());
+        EXPECT_FALSE(r.pio.WriteFailed());
+        r.main.Out(0x93, 0x00);
+        r.main.Out(0x93, 0x01);
+        EXPECT_FALSE(r.pio.WriteFailed());
+        EXPECT_EQ(ReadFile(good), "A");
+    }
+}
+
 }  // namespace

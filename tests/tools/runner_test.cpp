@@ -221,3 +221,35 @@ TEST_F(RunnerTest, HelpListsEveryOptionAndVersionPrints) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every output the runner cannot write ends it with status 1 and a line naming the file;
+// a full disk (/dev/full) shows only when the data is flushed. Snapshots are written
+// through a rename and never target a device here.
+TEST_F(RunnerTest, AnOutputThatCannotBeWrittenFailsTheRun) {
+    const std::string missing = dir / "no/such/folder";
+    const struct {
+        const char* options;
+        std::string target;
+        std::string message;
+    } cases[] = {
+        {"--wav", "/dev/full", "harunoki-run: cannot write /dev/full: No space left on device\n"},
+        {"--wav", missing + "/a.wav", "harunoki-run: cannot write " + missing + "/a.wav: "},
+        {"--dump-memory", "/dev/full", "harunoki-run: cannot write /dev/full: No space left on device\n"},
+        {"--dump-memory", dir.folder(), "harunoki-run: cannot write " + dir.folder() + ": Is a directory\n"},
+        {"--snapshot", missing + "/s.png", "harunoki-run: cannot write " + missing + "/s.png"},
+        {"--type '\\x10' --printer", "/dev/full",
+         "printer: cannot write /dev/full: No space left on device\nharunoki-run: printer output lost: /dev/full\n"},
+        {"--type '\\x10' --printer", missing + "/p.txt",
+         "printer: cannot open " + missing + "/p.txt: No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.options) + " " + c.target);
+        Result r = RunTool(Args(62, 180) + " " + c.options + " " + c.target);
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    }
+}
+
+}  // namespace

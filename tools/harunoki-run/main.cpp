@@ -1,11 +1,11 @@
 // harunoki-run: builds the machine of a model through the emulation layer, without
 // window, sound device or pacing, and runs it for a number of frames as fast as it can.
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +18,7 @@
 #include "emulation/scr6.h"
 #include "machine/vm6.h"
 #include "memory/mem6.h"
+#include "peripherals/pio6.h"
 #include "sound/snd6.h"
 #include "tape/cmtl.h"
 #include "video/pngio.h"
@@ -49,28 +50,43 @@ void PutLE(std::string& out, uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
+// Writes bytes to path; false, with errno telling why, when any of them did not reach the
+// file (a full disk shows only at the flush or the close).
+bool WriteBytes(const std::string& path, const std::string& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    int err = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fflush(f) != 0) err = errno ? errno : EIO;
+    if (std::fclose(f) != 0 && !err) err = errno ? errno : EIO;
+    errno = err;
+    return err == 0;
+}
+
+void ReportWriteFailure(const std::string& path, int err) {
+    if (err)
+        std::fprintf(stderr, "harunoki-run: cannot write %s: %s\n", path.c_str(), std::strerror(err));
+    else
+        std::fprintf(stderr, "harunoki-run: cannot write %s\n", path.c_str());
+}
+
 // A 16-bit mono PCM WAV file.
 bool WriteWav(const std::string& path, const std::vector<int16_t>& samples, int rate) {
     const uint32_t data_bytes = static_cast<uint32_t>(samples.size() * 2);
-    std::string head = "RIFF";
-    PutLE(head, 36 + data_bytes, 4);
-    head += "WAVEfmt ";
-    PutLE(head, 16, 4);
-    PutLE(head, 1, 2);  // PCM
-    PutLE(head, 1, 2);  // mono
-    PutLE(head, static_cast<uint32_t>(rate), 4);
-    PutLE(head, static_cast<uint32_t>(rate) * 2, 4);
-    PutLE(head, 2, 2);
-    PutLE(head, 16, 2);
-    head += "data";
-    PutLE(head, data_bytes, 4);
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(head.data(), static_cast<std::streamsize>(head.size()));
-    for (int16_t s : samples) {
-        char b[2] = {static_cast<char>(s & 0xFF), static_cast<char>((s >> 8) & 0xFF)};
-        f.write(b, 2);
-    }
-    return f.good();
+    std::string out = "RIFF";
+    PutLE(out, 36 + data_bytes, 4);
+    out += "WAVEfmt ";
+    PutLE(out, 16, 4);
+    PutLE(out, 1, 2);  // PCM
+    PutLE(out, 1, 2);  // mono
+    PutLE(out, static_cast<uint32_t>(rate), 4);
+    PutLE(out, static_cast<uint32_t>(rate) * 2, 4);
+    PutLE(out, 2, 2);
+    PutLE(out, 16, 2);
+    out += "data";
+    PutLE(out, data_bytes, 4);
+    out.reserve(out.size() + data_bytes);
+    for (int16_t s : samples) PutLE(out, static_cast<uint16_t>(s), 2);
+    return WriteBytes(path, out);
 }
 
 // "\r" is RETURN, "\n" a line feed (which waits for the cassette relay), "\xHH" the code
@@ -173,9 +189,7 @@ bool Parse(int argc, char** argv, Options& o) {
 bool DumpMemory(VM6* vm, const std::string& path) {
     std::string bytes(0x10000, '\0');
     for (int a = 0; a < 0x10000; ++a) bytes[a] = static_cast<char>(vm->mem->Read(static_cast<WORD>(a)));
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return f.good();
+    return WriteBytes(path, bytes);
 }
 
 }  // namespace
@@ -266,20 +280,28 @@ int main(int argc, char** argv) {
     const double emulated_s = double(clocks) / el.Machine()->sche->GetMasterClock();
 
     int status = 0;
+    errno = 0;
     if (!o.dump_memory.empty() && !DumpMemory(el.Machine(), o.dump_memory)) {
-        std::fprintf(stderr, "harunoki-run: cannot write %s\n", o.dump_memory.c_str());
+        ReportWriteFailure(o.dump_memory, errno);
         status = 1;
     }
+    errno = 0;
     if (!o.wav.empty() && !WriteWav(o.wav, sound, mixer->GetSampleRate())) {
-        std::fprintf(stderr, "harunoki-run: cannot write %s\n", o.wav.c_str());
+        ReportWriteFailure(o.wav, errno);
         status = 1;
     }
     if (!o.snapshot.empty()) {
         const VSurface* picture = el.Screen()->GetSubBuffer();
+        errno = 0;
         if (o.frames == 0 || !picture || !SavePng(o.snapshot, *picture)) {
-            std::fprintf(stderr, "harunoki-run: cannot write %s\n", o.snapshot.c_str());
+            ReportWriteFailure(o.snapshot, o.frames == 0 || !picture ? 0 : errno);
             status = 1;
         }
+    }
+    // The device has said why on stderr already.
+    if (!o.printer.empty() && el.Machine()->pio->WriteFailed()) {
+        std::fprintf(stderr, "harunoki-run: printer output lost: %s\n", o.printer.c_str());
+        status = 1;
     }
     std::printf("harunoki-run: %ld frames, %.2f s emulated in %.2f s = %.2fx real time\n", o.frames, emulated_s, host_s,
                 host_s > 0 ? emulated_s / host_s : 0.0);

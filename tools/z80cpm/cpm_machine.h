@@ -82,25 +82,41 @@ public:
         return LoadImage(reinterpret_cast<const BYTE*>(data.data()), data.size(), err);
     }
 
-    // Runs until the program jumps to 0000H (or calls BDOS function 0).
-    // Returns the T-states spent; stops early when maxTstates (non-zero) is reached.
+    // Why Run returned.
+    enum class Stop { Finished, Limit, Halted };
+
+    // Runs until the program jumps to 0000H (or calls BDOS function 0). Returns the
+    // T-states spent; stops early when maxTstates (non-zero) is reached, and at a HALT:
+    // nothing here interrupts, so a halted program would never go on.
     uint64_t Run(uint64_t maxTstates = 0) {
         uint64_t t = 0;
+        stop_ = Stop::Finished;
         for (;;) {
             const WORD pc = GetPC();
             if (pc == 0x0000) break;
             if (pc == kBdos && !Bdos()) break;
             t += static_cast<uint64_t>(Exec());
-            if (maxTstates && t >= maxTstates) break;
+            if (Halt) {
+                stop_ = Stop::Halted;
+                break;
+            }
+            if (maxTstates && t >= maxTstates) {
+                stop_ = Stop::Limit;
+                break;
+            }
         }
         return t;
     }
+    Stop LastStop() const { return stop_; }
+    // Interrupts were enabled when the program halted.
+    bool HaltedWithInterrupts() const { return IFF1 != 0; }
 
     // Last character written to the console ('\n' before any output).
     char LastChar() const { return last_; }
 
 private:
     char last_ = '\n';
+    Stop stop_ = Stop::Finished;
 
     void Put(char c) {
         last_ = c;
