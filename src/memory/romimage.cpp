@@ -70,8 +70,10 @@ bool LoadRomImage(std::vector<BYTE>& buf, const RomInfo& info, const std::string
     FileReadStatus status = FileReadStatus::CannotOpen;
     FILE* fp = path.empty() ? nullptr : OpenRegularFile(ToHostEncoding(path), &status);
     if (status == FileReadStatus::NotRegular) {
-        // A FIFO or device under the image's name holds no image of a size.
+        // A FIFO, device or folder under the image's name holds no image of a size: nothing is
+        // read from it.
         err = Error::ErrRomSize;
+        detail = RomSizeDetail(path, 0, info.size);
     } else if (fp) {
         const size_t got = std::fread(buf.data(), 1, info.size, fp);
         std::fclose(fp);
