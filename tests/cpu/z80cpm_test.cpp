@@ -7,25 +7,15 @@
 #include <regex>
 #include <string>
 
+#include "support/run_command.h"
+
 namespace {
 
-struct Outcome {
-    int status;
-    std::string out;  // stdout and stderr
-};
+using Outcome = testutil::CommandResult;
 
 // Runs z80cpm with args; with_tool false runs args as the whole command.
 Outcome RunTool(const std::string& args, bool with_tool = true) {
-    const std::string cmd = (with_tool ? std::string("timeout 60 ") + Z80CPM_EXE + " " : std::string()) + args + " 2>&1";
-    Outcome r{-1, {}};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    return testutil::RunCommand(with_tool ? std::string("timeout 60 ") + Z80CPM_EXE + " " + args : args);
 }
 
 const std::string kCpmDir = std::string(HARUNOKI_TEST_BINARY_DIR) + "/cpm/";

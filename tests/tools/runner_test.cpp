@@ -10,27 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "support/run_command.h"
 #include "support/test_util.h"
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;  // stdout and stderr
-};
+using Result = testutil::CommandResult;
 
-Result RunTool(const std::string& args) {
-    Result r;
-    const std::string command = std::string(HARUNOKI_RUN_EXE) + " " + args + " 2>&1";
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int status = pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+Result RunTool(const std::string& args) { return testutil::RunCommand(std::string(HARUNOKI_RUN_EXE) + " " + args); }
 
 using testutil::ReadBinary;
 

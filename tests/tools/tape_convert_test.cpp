@@ -8,27 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "support/run_command.h"
 #include "support/test_util.h"
 #include "tape/p6t.h"
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;
-};
+using Result = testutil::CommandResult;
 
-Result RunTool(const std::string& args) {
-    Result r;
-    FILE* p = popen((std::string(HARUNOKI_RUN_EXE) + " " + args + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+Result RunTool(const std::string& args) { return testutil::RunCommand(std::string(HARUNOKI_RUN_EXE) + " " + args); }
 
 uint32_t LE(const std::vector<uint8_t>& f, size_t at, int bytes) {
     uint32_t v = 0;
