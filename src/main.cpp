@@ -110,11 +110,11 @@ bool RunRestartLoop(CFG6& cfg, QtHost& host) {
             }
             const std::string file_line = Error::GetErrorDetail();
             Error::SetError(Error::ErrNone);
-            int answer = ShowMessage(
-                "ROMイメージのCRCが不正です。\n" + (file_line.empty() ? std::string() : file_line + "\n") +
-                    "CRCが一致しないROMを使用すると、予期せぬ不具合を引き起こす可能性があります。\n"
-                    "それでも起動しますか?",
-                "Error", MsgIconWarning | MsgYesNo);
+            int answer =
+                ShowMessage("ROMイメージのCRCが不正です。\n" + (file_line.empty() ? std::string() : file_line + "\n") +
+                                "CRCが一致しないROMを使用すると、予期せぬ不具合を引き起こす可能性があります。\n"
+                                "それでも起動しますか?",
+                            "Error", MsgIconWarning | MsgYesNo);
             if (answer != MsgResultYes) return false;
             cfg.SetCheckCRC(false);
             cfg.Write();

@@ -115,8 +115,8 @@ struct Limits {
     int min, max;
 };
 const Limits kLimits[] = {
-    {"OverClock", 1, 1000},  {"ScanLineBr", 0, 100}, {"MasterVolume", 0, 100},
-    {"PsgVolume", 0, 100},   {"VoiceVolume", 0, 100}, {"TapeVolume", 0, 100},
+    {"OverClock", 1, 1000}, {"ScanLineBr", 0, 100},  {"MasterVolume", 0, 100},
+    {"PsgVolume", 0, 100},  {"VoiceVolume", 0, 100}, {"TapeVolume", 0, 100},
 };
 
 void LogSetting(const Setting& s, const std::string& text, const char* why, int used) {

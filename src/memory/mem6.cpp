@@ -1,6 +1,5 @@
 #include "memory/mem6.h"
 
-
 #include <algorithm>
 #include <cstdio>
 #include <new>

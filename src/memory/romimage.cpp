@@ -16,8 +16,8 @@
 std::string RomFileDetail(const std::string& path) { return "ファイル: " + path; }
 
 std::string RomSizeDetail(const std::string& path, size_t found, size_t expected) {
-    return RomFileDetail(path) + " (" + std::to_string(found) + " バイト、必要なサイズ " +
-           std::to_string(expected) + " バイト)";
+    return RomFileDetail(path) + " (" + std::to_string(found) + " バイト、必要なサイズ " + std::to_string(expected) +
+           " バイト)";
 }
 
 DWORD RomCrc32(const BYTE* data, size_t size) {

@@ -30,6 +30,6 @@ std::string RomSizeDetail(const std::string& path, size_t found, size_t expected
 // Allocates max(size, 2000H) bytes into buf, fills the first size bytes with the fill byte and,
 // for an entry with a file, reads size bytes from it. Failures set the error code and leave buf
 // empty: 2 no memory, 4 a file with a CRC entry is missing, 5 the file is shorter than size,
-// 6 check_crc is on and the file's CRC differs; each with a detail line naming the file. A missing optional file keeps the filled
-// buffer; a longer file is accepted and only size bytes are read.
+// 6 check_crc is on and the file's CRC differs; each with a detail line naming the file. A missing optional file keeps
+// the filled buffer; a longer file is accepted and only size bytes are read.
 bool LoadRomImage(std::vector<BYTE>& buf, const RomInfo& info, const std::string& folder, bool check_crc);

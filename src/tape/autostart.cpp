@@ -17,8 +17,7 @@ std::vector<BYTE> Prefix(const AutoStartRequest& r) {
     case 66: {
         const bool disk_basic = r.basic_mode >= 3 && r.basic_mode <= 5;
         const bool asks_files = r.model == 62 ? r.has_drives : r.drive1_loaded;
-        if (disk_basic && asks_files)
-            return {kPause, 0x32, mode, kPause, 0x14, kReturn, page, kReturn, kPause, 0x6E};
+        if (disk_basic && asks_files) return {kPause, 0x32, mode, kPause, 0x14, kReturn, page, kReturn, kPause, 0x6E};
         if (disk_basic) return {kPause, 0x32, mode, kPause, 0x14, page, kReturn, kPause, 0x6E};
         return {kPause, 0x32, mode, kPause, 0x14, page, kReturn, kPause, kReturnWaitRelay};
     }

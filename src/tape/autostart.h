@@ -11,9 +11,9 @@
 #include "base/types.h"
 
 struct AutoStartRequest {
-    int model = 60;               // 60, 62, 64, 66 or 68
-    int basic_mode = 1;           // 1..5
-    int pages = 1;                // page count
+    int model = 60;                 // 60, 62, 64, 66 or 68
+    int basic_mode = 1;             // 1..5
+    int pages = 1;                  // page count
     std::span<const BYTE> command;  // typed after the answers
     // The mode answer is followed by a Return of its own when a disk BASIC asks for the
     // number of files: on the mkII when the machine has a drive, on the 6601 when drive 1

@@ -1,8 +1,8 @@
 #include "tape/cmts.h"
 
+#include <sys/stat.h>
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "tape/p6tfooter.h"
 

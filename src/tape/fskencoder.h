@@ -10,8 +10,8 @@
 
 struct FskEncodeOptions {
     int rate = 44100;
-    int baud = 1200;    // 1200 or 600
-    int stop_bits = 3;  // what the machine writes
+    int baud = 1200;     // 1200 or 600
+    int stop_bits = 3;   // what the machine writes
     double speed = 1.0;  // above 1 a tape running fast: every tone higher and shorter
     double amplitude = 0.7;
     bool invert = false;

@@ -247,8 +247,7 @@ cP6T::Parse cP6T::ParseP6T(std::span<const BYTE> file) {
     if (cut) std::fprintf(stderr, "tape image: %d P6T blocks cut to what the file holds\n", cut);
 
     // Blocks without data have nothing to play, nor groups without blocks.
-    for (Group& g : groups)
-        std::erase_if(g.blocks, [](const Block& b) { return b.data.empty(); });
+    for (Group& g : groups) std::erase_if(g.blocks, [](const Block& b) { return b.data.empty(); });
     std::erase_if(groups, [](const Group& g) { return g.blocks.empty(); });
     if (groups.empty()) {
         Refuse("the P6T image holds no tape data");

@@ -71,12 +71,12 @@ bool HasP6TFooter(const std::string& path) {
         const long size = std::ftell(f);
         if (size >= p6t::kTailSize && std::fseek(f, size - p6t::kTailSize, SEEK_SET) == 0 &&
             std::fread(tail, 1, sizeof tail, f) == sizeof tail) {
-            const unsigned long footer = static_cast<unsigned long>(tail[0]) | static_cast<unsigned long>(tail[1]) << 8 |
-                                         static_cast<unsigned long>(tail[2]) << 16 |
-                                         static_cast<unsigned long>(tail[3]) << 24;
+            const unsigned long footer =
+                static_cast<unsigned long>(tail[0]) | static_cast<unsigned long>(tail[1]) << 8 |
+                static_cast<unsigned long>(tail[2]) << 16 | static_cast<unsigned long>(tail[3]) << 24;
             found = footer + 2 <= static_cast<unsigned long>(size) &&
-                    std::fseek(f, static_cast<long>(footer), SEEK_SET) == 0 &&
-                    std::fread(signature, 1, 2, f) == 2 && signature[0] == 'P' && signature[1] == '6';
+                    std::fseek(f, static_cast<long>(footer), SEEK_SET) == 0 && std::fread(signature, 1, 2, f) == 2 &&
+                    signature[0] == 'P' && signature[1] == '6';
         }
     }
     std::fclose(f);

@@ -103,16 +103,17 @@ bool DecodeTapeWavMemory(const uint8_t* data, size_t size, std::vector<TapeBlock
 std::string FormatTapeDecodeReport(const TapeDecodeReport& report, const std::vector<TapeBlock>& blocks,
                                    size_t max_listed) {
     if (!report.error.empty()) return report.error + "\n";
-    std::string out = std::to_string(report.rate) + " Hz, " + std::to_string(report.channels) +
-                      (report.channels == 1 ? " channel" : " channels, channel " + std::to_string(report.channel + 1) +
-                                                                " read") +
-                      ", " + std::to_string(report.baud) + " baud\n";
+    std::string out =
+        std::to_string(report.rate) + " Hz, " + std::to_string(report.channels) +
+        (report.channels == 1 ? " channel" : " channels, channel " + std::to_string(report.channel + 1) + " read") +
+        ", " + std::to_string(report.baud) + " baud\n";
     out += std::to_string(blocks.size()) + (blocks.size() == 1 ? " block, " : " blocks, ") +
            std::to_string(report.bytes) + (report.bytes == 1 ? " byte, " : " bytes, ") +
            std::to_string(report.doubtful) + " doubtful\n";
     for (size_t b = 0; b < blocks.size(); ++b) {
         const size_t size = blocks[b].data.size();
-        out += "  block " + std::to_string(b + 1) + ": " + std::to_string(size) + (size == 1 ? " byte at " : " bytes at ") +
+        out += "  block " + std::to_string(b + 1) + ": " + std::to_string(size) +
+               (size == 1 ? " byte at " : " bytes at ") +
                Seconds(b < report.block_samples.size() ? report.block_samples[b] : 0, report.rate) + ", silence " +
                std::to_string(blocks[b].silence_ms) + " ms, pilot " + std::to_string(blocks[b].pilot_ms) + " ms\n";
     }

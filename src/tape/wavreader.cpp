@@ -46,10 +46,8 @@ bool IsPcm(int format) {
     case SF_FORMAT_PCM_24:
     case SF_FORMAT_PCM_32:
     case SF_FORMAT_FLOAT:
-    case SF_FORMAT_DOUBLE:
-        return true;
-    default:
-        return false;
+    case SF_FORMAT_DOUBLE: return true;
+    default: return false;
     }
 }
 
@@ -102,9 +100,7 @@ bool WavReader::Check() {
     return true;
 }
 
-bool WavReader::Rewind() {
-    return file_ && sf_seek(static_cast<SNDFILE*>(file_), 0, SEEK_SET) == 0;
-}
+bool WavReader::Rewind() { return file_ && sf_seek(static_cast<SNDFILE*>(file_), 0, SEEK_SET) == 0; }
 
 size_t WavReader::Read(std::vector<float>& out, size_t max_frames) {
     out.resize(max_frames * static_cast<size_t>(channels_));

@@ -8,14 +8,10 @@ namespace {
 
 int SubFormat(WavSampleFormat f) {
     switch (f) {
-    case WavSampleFormat::Pcm8:
-        return SF_FORMAT_PCM_U8;
-    case WavSampleFormat::Pcm24:
-        return SF_FORMAT_PCM_24;
-    case WavSampleFormat::Float:
-        return SF_FORMAT_FLOAT;
-    case WavSampleFormat::Pcm16:
-        break;
+    case WavSampleFormat::Pcm8: return SF_FORMAT_PCM_U8;
+    case WavSampleFormat::Pcm24: return SF_FORMAT_PCM_24;
+    case WavSampleFormat::Float: return SF_FORMAT_FLOAT;
+    case WavSampleFormat::Pcm16: break;
     }
     return SF_FORMAT_PCM_16;
 }

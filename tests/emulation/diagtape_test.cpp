@@ -100,7 +100,8 @@ protected:
     // Hands one byte to the sub-CPU once it is ready for it, as the tape reader does.
     void Feed(BYTE b) {
         ASSERT_TRUE(RunUntil([&] { return Sub().IsReadyForCmtByte(); }))
-            << "not ready for a tape byte: tape mode " << Sub().GetCmtStatus() << ", state " << Byte(kState) << " error " << Byte(kError);
+            << "not ready for a tape byte: tape mode " << Sub().GetCmtStatus() << ", state " << Byte(kState)
+            << " error " << Byte(kError);
         ASSERT_TRUE(Sub().RequestCmtIntr(b));
     }
     // The third row of the N60 text screen, where the result line goes.

@@ -41,9 +41,9 @@ TEST(MediaFile, TapesByExtensionOrContentAndEverythingElseRefused) {
         {"game.p6t", p6t, true, MediaKind::Tape},
         {"GAME.CAS", {1, 2, 3}, true, MediaKind::Tape},  // raw: the extension decides
         {"game.p6", {1, 2, 3}, true, MediaKind::Tape},
-        {"take.Wav", {}, true, MediaKind::Tape},              // not opened here; the mount reports
-        {"missing.p6t", {}, false, MediaKind::Tape},          // likewise
-        {"game.bin", p6t, true, MediaKind::Tape},             // a P6T footer
+        {"take.Wav", {}, true, MediaKind::Tape},      // not opened here; the mount reports
+        {"missing.p6t", {}, false, MediaKind::Tape},  // likewise
+        {"game.bin", p6t, true, MediaKind::Tape},     // a P6T footer
         {"noext", p6t, true, MediaKind::Tape},
         {"take.rec", {riff.begin(), riff.end()}, true, MediaKind::Tape},  // a RIFF/WAVE header
         {"program.bas", {text.begin(), text.end()}, true, MediaKind::Refused},

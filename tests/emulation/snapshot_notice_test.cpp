@@ -74,8 +74,7 @@ TEST_F(SnapshotNoticeTest, AFailedSnapshotIsShownInAMessageBox) {
         std::string message;
     } cases[] = {
         {"no folder", missing, failed + "フォルダがありません: " + missing},
-        {"every name taken", full,
-         failed + "空いているファイル名がありません (TNP001.png - TNP999.png): " + full},
+        {"every name taken", full, failed + "空いているファイル名がありません (TNP001.png - TNP999.png): " + full},
         {"folder not writable", locked, failed + "書き込めません: " + locked + "/TNP001.png"},
     };
     for (const auto& c : cases) {

@@ -48,11 +48,9 @@ TEST(Screen, DisplayTogglesKeepAWindowTheUserResized) {
         bool user_resize;  // the user drags the window to 1000 x 600 before this step
         QSize window;      // expected windowed size afterwards (empty: full screen)
     } steps[] = {
-        {360, 230, false, false, {360, 230}},
-        {720, 460, false, false, {720, 460}},  // follows the layout
-        {732, 460, false, true, {1000, 600}},  // the user's size is kept
-        {360, 254, false, false, {1000, 600}},
-        {720, 460, true, false, {}},
+        {360, 230, false, false, {360, 230}},  {720, 460, false, false, {720, 460}},  // follows the layout
+        {732, 460, false, true, {1000, 600}},                                         // the user's size is kept
+        {360, 254, false, false, {1000, 600}}, {720, 460, true, false, {}},
         {720, 508, false, false, {1000, 600}},  // back from full screen
     };
     HostWindow* w = nullptr;

@@ -33,14 +33,21 @@ struct Served {
 
 // The PC-6001.
 const Served k60[] = {
-    {"7F", Out, Mem, MEM60::kOutSolBank, 0, true},    {"90 94 98 9C", In, Pio, PIO6::kInPortA},
-    {"90 94 98 9C", Out, Pio, PIO6::kOutPortA},       {"91 95 99 9D", Out, Pio, PIO6::kOutPortB},
-    {"92 96 9A 9E", In, Pio, PIO6::kInPortC},         {"92 96 9A 9E", Out, Pio, PIO6::kOutPortC},
-    {"93 97 9B 9F", In, Pio, PIO6::kInControl},       {"93 97 9B 9F", Out, Pio, PIO6::kOutControl},
-    {"A0 A4 A8 AC", Out, Psg, PSG6::kOutRegister, 1}, {"A1 A5 A9 AD", Out, Psg, PSG6::kOutData, 1},
-    {"A2 A6 AA AE", In, Psg, PSG6::kInData, 1},       {"A3 A7 AB AF", Out, Psg, PSG6::kOutIgnored, 1},
+    {"7F", Out, Mem, MEM60::kOutSolBank, 0, true},
+    {"90 94 98 9C", In, Pio, PIO6::kInPortA},
+    {"90 94 98 9C", Out, Pio, PIO6::kOutPortA},
+    {"91 95 99 9D", Out, Pio, PIO6::kOutPortB},
+    {"92 96 9A 9E", In, Pio, PIO6::kInPortC},
+    {"92 96 9A 9E", Out, Pio, PIO6::kOutPortC},
+    {"93 97 9B 9F", In, Pio, PIO6::kInControl},
+    {"93 97 9B 9F", Out, Pio, PIO6::kOutControl},
+    {"A0 A4 A8 AC", Out, Psg, PSG6::kOutRegister, 1},
+    {"A1 A5 A9 AD", Out, Psg, PSG6::kOutData, 1},
+    {"A2 A6 AA AE", In, Psg, PSG6::kInData, 1},
+    {"A3 A7 AB AF", Out, Psg, PSG6::kOutIgnored, 1},
     // A port's later rows are called in reverse order after its first one.
-    {"B0-BF", Out, Intr, INT60::kOutTimerEnable},     {"B0-BF", Out, Cmt, CMTL::kOutRelay},
+    {"B0-BF", Out, Intr, INT60::kOutTimerEnable},
+    {"B0-BF", Out, Cmt, CMTL::kOutRelay},
     {"B0-BF", Out, Vdg, VDG60::kOutPage},
 };
 

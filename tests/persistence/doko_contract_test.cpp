@@ -28,10 +28,10 @@
 #include "persistence/dokosection.h"
 #include "persistence/ini.h"
 #include "sound/psg6.h"
+#include "support/test_util.h"
 #include "tape/cmtl.h"
 #include "tape/p6t.h"
 #include "tape/p6tfooter.h"
-#include "support/test_util.h"
 #include "video/vdg6.h"
 
 namespace {

@@ -21,12 +21,28 @@ TEST(AutoStart, TheAnswersOfEachModelAndMode) {
     const Case cases[] = {
         {60, 1, 2, false, false, "2\r"},
         {60, 5, 4, true, true, "4\r"},  // the PC-6001 asks only for the pages
-        {62, 1, 1, false, false, "\x17\x32" "1\x17\x14" "1\r\x17\x0a"},
-        {62, 2, 3, true, true, "\x17\x32" "2\x17\x14" "3\r\x17\x0a"},
-        {62, 3, 2, false, false, "\x17\x32" "3\x17\x14" "2\r\x17\x6e"},
-        {62, 4, 2, true, false, "\x17\x32" "4\x17\x14\r2\r\x17\x6e"},
-        {66, 5, 1, true, false, "\x17\x32" "5\x17\x14" "1\r\x17\x6e"},  // drive 1 empty
-        {66, 5, 1, false, true, "\x17\x32" "5\x17\x14\r1\r\x17\x6e"},
+        {62, 1, 1, false, false,
+         "\x17\x32"
+         "1\x17\x14"
+         "1\r\x17\x0a"},
+        {62, 2, 3, true, true,
+         "\x17\x32"
+         "2\x17\x14"
+         "3\r\x17\x0a"},
+        {62, 3, 2, false, false,
+         "\x17\x32"
+         "3\x17\x14"
+         "2\r\x17\x6e"},
+        {62, 4, 2, true, false,
+         "\x17\x32"
+         "4\x17\x14\r2\r\x17\x6e"},
+        {66, 5, 1, true, false,
+         "\x17\x32"
+         "5\x17\x14"
+         "1\r\x17\x6e"},  // drive 1 empty
+        {66, 5, 1, false, true,
+         "\x17\x32"
+         "5\x17\x14\r1\r\x17\x6e"},
         {64, 3, 2, true, true, ""},
         {68, 1, 1, false, false, ""},
     };

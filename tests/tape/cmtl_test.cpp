@@ -66,11 +66,9 @@ TEST_F(TapeReader, BytesComeOncePerStepAndTheGapsKeepTheirLength) {
         double step_ms;
     };
     const Case cases[] = {
-        {60, false, false, 10.0},
-        {60, true, false, 1.25},
+        {60, false, false, 10.0}, {60, true, false, 1.25},
         {62, true, false, 1.25},  // the mkII's N60 mode counts as a PC-6001
-        {62, true, true, 2.0},
-        {66, false, true, 10.0},
+        {62, true, true, 2.0},    {66, false, true, 10.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "model " << c.model << (c.boost ? " BoostUp" : "")
@@ -183,7 +181,8 @@ namespace {
 // as a raw image of its bytes.
 TEST_F(TapeReader, ARecordingMountsAsItsDecodedBlocks) {
     Start(60, false, tapefixture::P6TFile({1}, 0, 0));
-    const std::vector<TapeBlock> blocks = {{{0xD3, 0xD3, 0x41}, 200, 300, 1200}, {{0x10, 0x20, 0x30, 0x40}, 100, 150, 1200}};
+    const std::vector<TapeBlock> blocks = {{{0xD3, 0xD3, 0x41}, 200, 300, 1200},
+                                           {{0x10, 0x20, 0x30, 0x40}, 100, 150, 1200}};
     std::string error;
     ASSERT_TRUE(WriteTapeWav(dir_ / "game.wav", blocks, FskEncodeOptions{}, error)) << error;
     ASSERT_TRUE(WriteTapeWav(dir_ / "game.rec", blocks, FskEncodeOptions{}, error)) << error;
@@ -197,7 +196,8 @@ TEST_F(TapeReader, ARecordingMountsAsItsDecodedBlocks) {
         ASSERT_EQ(tape()->Image()->GetGroupCount(), 2);
         for (int g = 0; g < 2; g++) {
             EXPECT_EQ(tape()->Image()->GetGroup(g).blocks[0].data, blocks[static_cast<size_t>(g)].data);
-            EXPECT_NEAR(tape()->Image()->GetGroup(g).blocks[0].silence_ms, blocks[static_cast<size_t>(g)].silence_ms, 10);
+            EXPECT_NEAR(tape()->Image()->GetGroup(g).blocks[0].silence_ms, blocks[static_cast<size_t>(g)].silence_ms,
+                        10);
         }
     }
     // The relay is still closed: the first block plays after its silence and carrier.

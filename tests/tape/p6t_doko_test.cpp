@@ -49,7 +49,7 @@ protected:
 };
 
 TEST_F(P6TDoko, ThePositionAndCountdownsComeBackInAFreshImage) {
-    Play(tape_, 3);                                    // the first block played
+    Play(tape_, 3);                                   // the first block played
     for (int i = 0; i < 7; i++) tape_.TickSilence();  // partly through the second's silence
     const std::string text = Saved(tape_);
     EXPECT_NE(text.find("[P6T]"), std::string::npos);

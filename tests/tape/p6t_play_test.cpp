@@ -97,10 +97,16 @@ TEST(P6TPlay, SetCountPositionsInTheBlockHoldingThatByteAndKeepsTheCountdowns) {
         int group, block, count;
         char next;
     } cases[] = {
-        {0, 0, 0, 0, 'A'}, {1, 0, 0, 1, 'B'}, {2, 1, 0, 2, 'C'}, {4, 1, 0, 4, 'E'},
-        {5, 1, 1, 5, 'F'}, {7, 2, 0, 7, 'H'},
+        {0, 0, 0, 0, 'A'},
+        {1, 0, 0, 1, 'B'},
+        {2, 1, 0, 2, 'C'},
+        {4, 1, 0, 4, 'E'},
+        {5, 1, 1, 5, 'F'},
+        {7, 2, 0, 7, 'H'},
         // At or beyond the size, or negative: nothing moves.
-        {8, 1, 0, 2, 'C'}, {1000, 1, 0, 2, 'C'}, {-1, 1, 0, 2, 'C'},
+        {8, 1, 0, 2, 'C'},
+        {1000, 1, 0, 2, 'C'},
+        {-1, 1, 0, 2, 'C'},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.n);

@@ -21,14 +21,14 @@ using tapetest::Play;
 // The footer of the format, written out by hand rather than through a builder.
 TEST(P6TRead, AHandLaidFooterGivesEveryField) {
     const std::vector<uint8_t> file = {
-        'A', 'B', 'C',                                                 // data
-        'P', '6', 2, 1, 1, 2, 3,                                       // version, count, start, mode, page
-        2, 0, 'X', '\r',                                               // start command
-        1, 0, 0x99,                                                    // extension
-        'T', 'I', 5, 'H', 'E', 'L', 'L', 'O', 0, 0, 0, 0, 0, 0, 0, 0,  // ID, name...
-        0, 0, 0, 0x58, 0x02, 0xE8, 0x03, 0xF4, 0x01,                   // ..., baud 600, 1000 ms, 500 ms
-        0, 0, 0, 0, 3, 0, 0, 0,                                        // offset 0, size 3
-        3, 0, 0, 0,                                                    // footer at 3
+        'A', 'B', 'C',                                                            // data
+        'P', '6', 2,    1,    1,    2,    3,                                      // version, count, start, mode, page
+        2,   0,   'X',  '\r',                                                     // start command
+        1,   0,   0x99,                                                           // extension
+        'T', 'I', 5,    'H',  'E',  'L',  'L',  'O',  0,    0, 0, 0, 0, 0, 0, 0,  // ID, name...
+        0,   0,   0,    0x58, 0x02, 0xE8, 0x03, 0xF4, 0x01,                       // ..., baud 600, 1000 ms, 500 ms
+        0,   0,   0,    0,    3,    0,    0,    0,                                // offset 0, size 3
+        3,   0,   0,    0,                                                        // footer at 3
     };
     cP6T tape;
     ASSERT_TRUE(tape.ReadfBytes(file, "/some/where/game.p6t")) << tape.GetReadError();
@@ -95,9 +95,11 @@ std::string Expected(const std::vector<std::string>& groups) {
 
 // The data area: "AAAA" at 0, "BBBB" at 4, "CCCC" at 8; the footer starts at 12.
 const GroupCase kGroupCases[] = {
-    {"AlternatingIdsFormThreeGroups", {{0, "", 1200, 0, 0, 0, 4}, {1, "", 1200, 0, 0, 4, 4}, {0, "", 1200, 0, 0, 8, 4}},
+    {"AlternatingIdsFormThreeGroups",
+     {{0, "", 1200, 0, 0, 0, 4}, {1, "", 1200, 0, 0, 4, 4}, {0, "", 1200, 0, 0, 8, 4}},
      {"AAAA", "BBBB", "CCCC"}},
-    {"RepeatedIdsShareAGroup", {{7, "", 1200, 0, 0, 0, 4}, {7, "", 1200, 0, 0, 4, 4}, {3, "", 1200, 0, 0, 8, 4}},
+    {"RepeatedIdsShareAGroup",
+     {{7, "", 1200, 0, 0, 0, 4}, {7, "", 1200, 0, 0, 4, 4}, {3, "", 1200, 0, 0, 8, 4}},
      {"AAAA|BBBB", "CCCC"}},
     {"BlocksMayComeInAnyOrderAndOverlap", {{0, "", 1200, 0, 0, 8, 4}, {0, "", 1200, 0, 0, 2, 4}}, {"CCCC|AABB"}},
     {"AnOffsetPastTheEndDropsTheBlock",
@@ -262,7 +264,7 @@ TEST(P6TRead, AStartCommandIsCutAtACharacterBoundary) {
         std::vector<uint8_t> command;
         int kept;
     } cases[] = {
-        {std::vector<uint8_t>(max, 'A'), max},                    // fits exactly: nothing logged
+        {std::vector<uint8_t>(max, 'A'), max},  // fits exactly: nothing logged
         {std::vector<uint8_t>(max + 1, 'A'), max},
         {[&] {
              std::vector<uint8_t> c(max - 1, 'A');

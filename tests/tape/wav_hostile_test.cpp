@@ -126,8 +126,8 @@ TEST(WavHostileFile, ARecordingCutShortGivesItsBeginningAndCountsTheCutByte) {
     // Into the data block's 101st byte: silence, header, pilot, 100 bytes and a few bits, at 10 ms a byte.
     const double cut_s = 0.4 + 0.3 + 0.16 + 0.12 + 1.004;
     const size_t cut = static_cast<size_t>(cut_s * 44100) * 2;
-    const std::string bytes = Wav(36 + uint32_t(samples.size()), 1, 1, 44100, 16, uint32_t(samples.size()),
-                                  samples.substr(0, cut));
+    const std::string bytes =
+        Wav(36 + uint32_t(samples.size()), 1, 1, 44100, 16, uint32_t(samples.size()), samples.substr(0, cut));
     std::vector<TapeBlock> blocks;
     TapeDecodeReport report;
     ASSERT_TRUE(DecodeTapeWavMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), blocks, report))

@@ -71,7 +71,8 @@ protected:
         SCOPED_TRACE(image + more + ", " + std::to_string(frames) + " frames");
         const std::string dump = dir / "mem.bin";
         std::filesystem::remove(dump);
-        const Result r = RunTool(Args(model, frames) + " --tape " + image + " --type '\\x0c' --dump-memory " + dump + more);
+        const Result r =
+            RunTool(Args(model, frames) + " --tape " + image + " --type '\\x0c' --dump-memory " + dump + more);
         ASSERT_EQ(r.status, 0) << r.out;
         const std::vector<uint8_t> m = testutil::ReadBinary(dump);
         ASSERT_EQ(m.size(), 0x10000u);

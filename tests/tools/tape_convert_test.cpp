@@ -58,7 +58,8 @@ TEST(TapeConvert, ARawImageGoesThroughAWavIntoAP6TWithOneGroupPerBlock) {
 TEST(TapeConvert, BlocksKeepTheirTimesAndBaudThroughAWav) {
     testutil::TempDir dir;
     for (int baud : {1200, 600}) {
-        const std::vector<TapeBlock> blocks = {{{1, 2, 3}, 250, 500, baud}, {{4, 5}, 0, 100, baud}, {{6}, 1000, 50, baud}};
+        const std::vector<TapeBlock> blocks = {
+            {{1, 2, 3}, 250, 500, baud}, {{4, 5}, 0, 100, baud}, {{6}, 1000, 50, baud}};
         cP6T in;
         ASSERT_TRUE(in.ReadBlocks(blocks, "IN"));
         ASSERT_TRUE(in.WriteP6T(dir / "in.p6t"));
