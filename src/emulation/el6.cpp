@@ -142,7 +142,8 @@ uint32_t EL6::FpsTimerCallback(uint32_t interval, void* user) {
 }
 
 bool EL6::Start() {
-    if (!vm_ || !sch_) return false;
+    // A refused second start must not change what the running thread reads in FrameWait.
+    if (!vm_ || !sch_ || IsRunning()) return false;
     turbo_tape_ = cfg_->GetTurboTAPE();
     if (!StartThread(this)) return false;
     sch_->Start();

@@ -76,7 +76,11 @@ int CMTL::BoostFactor() const {
 }
 
 void CMTL::SetRelay(bool on) {
-    SoundOn = false;
+    {
+        // The audio callback's shortfall path reads SoundOn in SoundUpdate.
+        std::lock_guard<cCritical> lock(SoundLock());
+        SoundOn = false;
+    }
     Relay = on;
     if (!sche) return;
     if (!on) {
@@ -229,7 +233,10 @@ bool CMTL::DokoLoad(cIni* ini) {
 
 // The step event runs exactly while the relay is closed, at the speed the relay would set.
 void CMTL::PostLoad() {
-    SoundOn = false;
+    {
+        std::lock_guard<cCritical> lock(SoundLock());
+        SoundOn = false;
+    }
     cSche::EventRecord rec;
     rec.device = this;
     rec.id = EID_TAPE;

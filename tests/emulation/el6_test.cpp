@@ -2,6 +2,7 @@
 // end the event loop with the right restart codes, and the function keys act.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -203,18 +204,33 @@ TEST_F(EL6Test, F6TogglesMonitorMode) {
     el.Stop();
 }
 
+// Queues a quit right behind the break report, so the event loop handles the break first
+// however slowly the emulation thread gets there.
+class QuitAfterBreakHost : public HeadlessHost {
+public:
+    bool PushEvent(int kind, int payload = 0) override {
+        const bool ok = HeadlessHost::PushEvent(kind, payload);
+        if (kind == EventDebugBreak) HeadlessHost::PushEvent(EventQuit);
+        return ok;
+    }
+};
+
 TEST_F(EL6Test, BreakpointStopsTheMachineAndEntersMonitorMode) {
-    EL6 el(&host);
+    QuitAfterBreakHost break_host;
+    EL6 el(&break_host);
     ASSERT_TRUE(el.Init(&cfg));  // the ROM holds NOPs
     el.Machine()->bp->SetKind(0, BreakPoints::BP_PC);
     el.Machine()->bp->SetAddress(0, 0x0010);
     ASSERT_TRUE(el.Start());
-    std::thread watcher([&] {
-        for (int i = 0; i < 500 && !cfg.IsMonitorMode(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        host.PushEvent(EventQuit);
+    // Ends the loop should the break never come.
+    std::atomic<bool> done{false};
+    std::thread deadline([&] {
+        for (int i = 0; i < 3000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!done) break_host.PushEvent(EventQuit);
     });
     EXPECT_EQ(el.RunEventLoop(), 0);
-    watcher.join();
+    done = true;
+    deadline.join();
     EXPECT_TRUE(cfg.IsMonitorMode());
     EXPECT_EQ(el.Machine()->cpu->GetPC(), 0x0010);  // stopped before the instruction there
     EXPECT_FALSE(el.Machine()->bp->IsRequested());
