@@ -126,12 +126,11 @@ void EL6::StartTapeAutoStart() {
     request.basic_mode = image.GetBASIC();
     request.pages = image.GetPage();
     request.command = image.GetStartCommand();
-    request.has_drives = false;     // no disk drives yet
+    request.has_drives = false;  // no disk drives yet
     request.drive1_loaded = false;
     bool truncated = false;
     const std::vector<BYTE> text = ComposeAutoStart(request, &truncated);
-    if (truncated)
-        std::fprintf(stderr, "tape: the automatic start command was cut to %zu bytes\n", AutoStartCapacity);
+    if (truncated) std::fprintf(stderr, "tape: the automatic start command was cut to %zu bytes\n", AutoStartCapacity);
     StartAutoType(text.data(), static_cast<int>(text.size()));
 }
 
