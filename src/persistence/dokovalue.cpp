@@ -8,12 +8,6 @@
 
 namespace doko {
 
-bool GetRanged(const cIni* ini, const char* section, const char* key, long long& out, long long lo, long long hi) {
-    std::string text;
-    if (!ini->GetString(section, key, text, "")) return true;
-    return ParseRanged(text, out, lo, hi);
-}
-
 bool ParseRanged(const std::string& text, long long& out, long long lo, long long hi) {
     if (text.empty()) return false;
     const char* b = text.c_str();
@@ -24,12 +18,6 @@ bool ParseRanged(const std::string& text, long long& out, long long lo, long lon
     out = v;
     return true;
 }
-
-bool PutFlag(cIni* ini, const char* section, const char* key, bool value) {
-    return PutEntry(ini, section, nullptr, key, "%s", value ? "Yes" : "No");
-}
-
-void GetFlag(const cIni* ini, const char* section, const char* key, bool& out) { ini->GetBool(section, key, out, out); }
 
 std::string ToHex(const BYTE* data, size_t size) {
     static const char digits[] = "0123456789ABCDEF";
@@ -64,23 +52,10 @@ bool PutHex(cIni* ini, const char* section, const char* key, const BYTE* data, s
     return PutEntry(ini, section, nullptr, key, "%s", ToHex(data, size).c_str());
 }
 
-bool GetHex(const cIni* ini, const char* section, const char* key, BYTE* data, size_t size) {
-    std::string text;
-    if (!ini->GetString(section, key, text, "")) return true;
-    return FromHex(text, data, size);
-}
-
-bool HasKey(const cIni* ini, const char* section, const char* key) {
-    std::string text;
-    return ini->GetString(section, key, text, "");
-}
-
 std::string EventKey(int id) {
     char key[16];
     std::snprintf(key, sizeof(key), "Event%08X", static_cast<unsigned>(id));
     return key;
 }
-
-bool HasEventRecord(const cIni* ini, const char* section, int id) { return HasKey(ini, section, EventKey(id).c_str()); }
 
 }  // namespace doko
