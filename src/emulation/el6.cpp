@@ -5,12 +5,16 @@
 
 #include "base/error.h"
 #include "base/keycodes.h"
+#include "base/pathutil.h"
 #include "config/config.h"
 #include "core/sch6.h"
 #include "core/schedule.h"
 #include "cpu/cpu6.h"
 #include "cpu/sub6.h"
 #include "debugger/breakpoints.h"
+#include "debugwin/wndmem.h"
+#include "debugwin/wndmon.h"
+#include "debugwin/wndreg.h"
 #include "emulation/errorreport.h"
 #include "emulation/scr6.h"
 #include "machine/models.h"
@@ -24,6 +28,7 @@
 #include "tape/p6t.h"
 #include "video/colortable.h"
 #include "video/vdg6.h"
+#include "video/wndstat.h"
 
 EL6::EL6(IHost* host) : host_(host) {}
 
@@ -40,9 +45,13 @@ int EL6::FrameSkip() const {
 
 EL6::~EL6() {
     Stop();
+    delete wmon_;
+    delete wmem_;
+    delete wreg_;
     if (fps_timer_) host_->RemoveTimer(fps_timer_);
     if (audio_open_) host_->AudioClose();
     if (snd_) snd_->DisconnectAll();
+    delete stat_;
     delete joy_;
     delete snd_;
     delete scr_;
@@ -76,6 +85,11 @@ bool EL6::Init(CFG6* cfg) {
         snd_ = new SND6();
         scr_ = new SCR6(host_, cfg_, vm_->vdg);
         joy_ = new JOY6(host_->Joysticks());
+        status_source_ = MachineStatus(vm_);
+        stat_ = new cWndStat(&status_source_);
+        wreg_ = new cWndReg(vm_, MakeDeviceID("REGW"));
+        wmem_ = new cWndMem(vm_, MakeDeviceID("MEMW"));
+        wmon_ = new cWndMon(vm_, MakeDeviceID("MONW"));
 
         if (!snd_->Init(this, &EL6::AudioCallback, cfg_->GetSampleRate(), cfg_->GetSoundBuffer())) return false;
         snd_->SetVolume(cfg_->GetMasterVolume());
@@ -84,6 +98,13 @@ bool EL6::Init(CFG6* cfg) {
                                        snd_->GetHostSamples());
 
         scr_->SetIcon(cfg_->GetModel());
+        // The panels come first: the window's size depends on theirs.
+        if (!stat_->Init(scr_->OutputWidth(), status_source_.DriveCount())) return false;
+        if (!wreg_->Init() || !wmem_->Init() || !wmon_->Init()) return false;
+        for (ZCons* panel : {static_cast<ZCons*>(stat_), static_cast<ZCons*>(wreg_), static_cast<ZCons*>(wmem_),
+                             static_cast<ZCons*>(wmon_)})
+            panel->SetPalette(palette_.data(), VSurface::PaletteSize);
+        scr_->AttachPanels(stat_, wreg_, wmem_, wmon_);
         if (!scr_->Init(cfg_->GetScrBpp(), ScanLineBrightness(), palette_.data())) return false;
         joy_->Init();
         if (vm_->key->GetKeyRepeat() > 0) host_->SetKeyRepeat(vm_->key->GetKeyRepeat());
@@ -110,7 +131,14 @@ bool EL6::Init(CFG6* cfg) {
 
 bool EL6::MountTape(const std::string& path) {
     std::string why;
-    if (vm_->cmtl->Mount(path, &why)) return true;
+    if (vm_->cmtl->Mount(path, &why)) {
+        const CMTL* tape = vm_->cmtl;
+        std::string name = tape->GetName();
+        if (name.empty()) name = FileNamePart(path);
+        stat_->SetTape(name, tape->IsAutoStart(), tape->GetSize());
+        return true;
+    }
+    stat_->ClearTape();
     std::fprintf(stderr, "tape: cannot mount %s: %s\n", path.c_str(), why.c_str());
     Error::SetError(Error::ErrTapeMount);
     return false;
@@ -297,7 +325,14 @@ void EL6::ApplyPendingActions() {
 
 bool EL6::DrawFrame() {
     if (++skip_counter_ <= FrameSkip()) return false;
+    // No replay is recorded or played yet.
+    stat_->SetReplay(cWndStat::ReplayNone);
     vm_->vdg->RenderFrame();
+    // The windows first, so that the frame shows them as they are now.
+    if (cfg_->IsMonitorMode()) {
+        wreg_->Update();
+        wmem_->Update();
+    }
     scr_->Update();
     frames_drawn_.fetch_add(1);
     skip_counter_ = 0;
@@ -379,9 +414,12 @@ int EL6::RunEventLoop() {
         if (!host_->WaitEvent(event)) return 0;
         switch (event.type) {
         case EventKeyDown:
-            // In monitor mode keys belong to the monitor; its F6 leaves the mode.
+            // In monitor mode keys belong to the monitor; F6 leaves the mode.
             if (cfg_->IsMonitorMode()) {
-                if (event.key == K_F6) ToggleMonitorMode();
+                if (event.key == K_F6)
+                    ToggleMonitorMode();
+                else
+                    wmon_->KeyIn(event.key, event.mod & (KeyModLShift | KeyModRShift), event.unicode);
                 break;
             }
             // The keyboard device drops presses itself while auto-typing runs.

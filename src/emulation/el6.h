@@ -10,6 +10,7 @@
 #include "core/hostif.h"
 #include "core/thread.h"
 #include "emulation/autotype.h"
+#include "emulation/machinestatus.h"
 #include "emulation/snapshotnotice.h"
 
 class CFG6;
@@ -19,6 +20,10 @@ class SCR6;
 class SND6;
 class JOY6;
 class cRing;
+class cWndStat;
+class cWndReg;
+class cWndMem;
+class cWndMon;
 
 class EL6 : public cThread {
 public:
@@ -79,6 +84,10 @@ public:
     SCR6* Screen() const { return scr_; }
     SND6* Mixer() const { return snd_; }
     IHost* Host() const { return host_; }
+    cWndStat* StatusBar() const { return stat_; }
+    cWndReg* RegisterWindow() const { return wreg_; }
+    cWndMem* MemoryWindow() const { return wmem_; }
+    cWndMon* MonitorWindow() const { return wmon_; }
     const std::array<PaletteEntry, 256>& Palette() const { return palette_; }
 
     int FramesDrawnSinceReport() const { return frames_drawn_.load(); }
@@ -121,6 +130,11 @@ private:
     SCR6* scr_ = nullptr;
     SND6* snd_ = nullptr;
     JOY6* joy_ = nullptr;
+    cWndStat* stat_ = nullptr;
+    cWndReg* wreg_ = nullptr;
+    cWndMem* wmem_ = nullptr;
+    cWndMon* wmon_ = nullptr;
+    MachineStatus status_source_{nullptr};
     bool audio_open_ = false;
     bool turbo_tape_ = false;  // "TurboTAPE", read at each start
     cAutoType autotype_;

@@ -11,6 +11,7 @@
 #include "base/pathutil.h"
 #include "config/config.h"
 #include "video/pngio.h"
+#include "video/wndstat.h"
 
 namespace {
 
@@ -107,8 +108,9 @@ bool SCR6::ResizeScreen() {
         host_->ClearScreen();
         return true;
     }
-    // The status bar is re-initialised to the new width here once it is attached.
-    return ApplyMode();
+    if (!ApplyMode()) return false;
+    if (status_) status_->Init(OutputWidth());
+    return true;
 }
 
 const PaletteEntry* SCR6::ConversionPalette() const {
@@ -251,8 +253,7 @@ void SCR6::Update() {
     const PaletteEntry* colors = ConversionPalette();
     if (m.monitor) {
         BlitToScreen(screen_, *video_, 0, 0, colors, VSurface::PaletteSize);
-        // The monitor window goes at (0, max(230, register + memory window heights)), the
-        // register window at (360, 0) and the memory window below it, once they exist.
+        PlacePanels(m, colors);
     } else {
         Draw();
         if (sub_) {
@@ -265,8 +266,7 @@ void SCR6::Update() {
             else
                 BlitToScreenX2(screen_, *sub_, (sw - 2 * w) / 2, (sh - 2 * h) / 2);
         }
-        // Windowed with "DispStatus": the status bar is refreshed and placed at
-        // (0, screen height - StatusBarHeight()) here once it is attached.
+        PlacePanels(m, colors);
     }
     host_->FlipScreen();
 }
@@ -296,4 +296,33 @@ bool SCR6::Snapshot(const std::string& folder) {
 
 void SCR6::SetIcon(int model) {
     if (host_) host_->SetWindowIcon(model);
+}
+
+void SCR6::AttachPanels(cWndStat* status, const ZCons* reg, const ZCons* mem, const ZCons* mon) {
+    status_ = status;
+    reg_ = reg;
+    mem_ = mem;
+    mon_ = mon;
+}
+
+int SCR6::StatusBarHeight() const { return status_ ? status_->Height() : 0; }
+int SCR6::RegWindowWidth() const { return reg_ ? reg_->Width() : 0; }
+int SCR6::RegWindowHeight() const { return reg_ ? reg_->Height() : 0; }
+int SCR6::MemWindowHeight() const { return mem_ ? mem_->Height() : 0; }
+int SCR6::MonWindowHeight() const { return mon_ ? mon_->Height() : 0; }
+
+// Monitor mode: the register window right of the picture, the memory window under it and
+// the monitor below both. Otherwise, windowed with "DispStatus": the status bar at the bottom.
+void SCR6::PlacePanels(const Mode& m, const PaletteEntry* colors) {
+    if (m.monitor) {
+        const int vh = video_->Height() > 0 ? video_->Height() : 230;
+        if (reg_) reg_->Present(screen_, kPictureWidth, 0, colors, VSurface::PaletteSize);
+        if (mem_) mem_->Present(screen_, kPictureWidth, RegWindowHeight(), colors, VSurface::PaletteSize);
+        if (mon_)
+            mon_->Present(screen_, 0, std::max(vh, RegWindowHeight() + MemWindowHeight()), colors,
+                          VSurface::PaletteSize);
+    } else if (!m.fullscreen && m.status && status_) {
+        status_->Refresh();
+        status_->Present(screen_, 0, screen_->Height() - status_->Height(), colors, VSurface::PaletteSize);
+    }
 }

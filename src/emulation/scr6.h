@@ -10,6 +10,8 @@
 #include "video/vsurface.h"
 
 class CFG6;
+class cWndStat;
+class ZCons;
 
 class SCR6 {
 public:
@@ -50,6 +52,10 @@ public:
     void SetVideo(const VSurface* video) { video_ = video; }
     void SetIcon(int model);
 
+    // The status bar under the picture and, in monitor mode, the register, memory and monitor
+    // windows around it; none owned. Until they are attached they take no room.
+    void AttachPanels(cWndStat* status, const ZCons* reg, const ZCons* mem, const ZCons* mon);
+
 private:
     struct Mode {
         bool monitor, scanline, ntsc, fullscreen, status;
@@ -60,13 +66,13 @@ private:
     const PaletteEntry* ConversionPalette() const;
     void DrawScaled(const Mode& m);
 
-    // Heights and widths of the panels around the picture. The status bar and the debug
-    // windows are not part of the screen yet: they take no room until they are attached here.
-    int StatusBarHeight() const { return 0; }
-    int RegWindowWidth() const { return 0; }
-    int RegWindowHeight() const { return 0; }
-    int MemWindowHeight() const { return 0; }
-    int MonWindowHeight() const { return 0; }
+    // Heights and widths of the panels around the picture (0 for one not attached).
+    int StatusBarHeight() const;
+    int RegWindowWidth() const;
+    int RegWindowHeight() const;
+    int MemWindowHeight() const;
+    int MonWindowHeight() const;
+    void PlacePanels(const Mode& m, const PaletteEntry* colors);
 
     IHost* host_;
     CFG6* cfg_;
@@ -79,4 +85,8 @@ private:
     bool screen_full_ = false;
     SnapshotResult snapshot_result_ = SnapshotResult::NoFolder;
     std::string snapshot_path_;
+    cWndStat* status_ = nullptr;
+    const ZCons* reg_ = nullptr;
+    const ZCons* mem_ = nullptr;
+    const ZCons* mon_ = nullptr;
 };

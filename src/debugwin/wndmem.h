@@ -1,0 +1,24 @@
+// The memory window: the banks mapped for reading and writing, and eight rows of eight bytes
+// from its start address.
+#pragma once
+
+#include "debugwin/debugwindow.h"
+
+class cWndMem : public cWndBase {
+public:
+    static constexpr int Columns = 40, Rows = 15;
+
+    using cWndBase::cWndBase;
+    bool Init();
+    void Update();
+
+    // The monitor moves it with Page Up / Page Down; it survives leaving monitor mode.
+    WORD GetAddress() const { return address_; }
+    void SetAddress(WORD address) { address_ = address; }
+
+    // Colour of the 8 KB block that holds addr.
+    static int BankColor(WORD addr);
+
+private:
+    WORD address_ = 0;
+};

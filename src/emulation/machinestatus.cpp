@@ -1,0 +1,12 @@
+#include "emulation/machinestatus.h"
+
+#include "cpu/sub6.h"
+#include "machine/vm6.h"
+#include "peripherals/key6.h"
+#include "tape/cmtl.h"
+
+int MachineStatus::KeyboardState() const { return vm_ && vm_->key ? vm_->key->GetIndicators() : 0; }
+
+int MachineStatus::TapePosition() const { return vm_ && vm_->cmtl ? vm_->cmtl->GetCount() : 0; }
+
+bool MachineStatus::TapeLoading() const { return vm_ && vm_->sub && vm_->sub->GetCmtStatus() == 1; }
