@@ -6,7 +6,7 @@ constexpr int kBankColors[8] = {7, 9, 10, 11, 12, 13, 14, 15};
 
 bool cWndMem::Init() {
     address_ = 0;
-    return InitConsole(Columns, Rows, "MEMORY");
+    return InitConsole(CellColumns, CellRows, "MEMORY");
 }
 
 int cWndMem::BankColor(WORD addr) { return kBankColors[addr >> 13]; }
@@ -31,7 +31,7 @@ void cWndMem::Update() {
     PutText("\n");
 
     WORD addr = address_;
-    for (int row = 0; row < Rows - 2 - 5; ++row) {
+    for (int row = 0; row < Rows() - 5; ++row) {
         PutText("\n");
         SetColor(BankColor(addr));
         Print("%04X:", addr);

@@ -6,7 +6,7 @@
 
 class cWndMem : public cWndBase {
 public:
-    static constexpr int Columns = 40, Rows = 15;
+    static constexpr int CellColumns = 40, CellRows = 15;  // with the frame
 
     using cWndBase::cWndBase;
     bool Init();

@@ -2,7 +2,7 @@
 
 bool cWndMon::Init() {
     std::lock_guard<std::mutex> hold(lock_);
-    return InitConsole(Columns, Rows, "");
+    return InitConsole(CellColumns, CellRows, "");
 }
 
 void cWndMon::Print(std::string_view text) {

@@ -10,7 +10,7 @@
 
 class cWndMon : public cWndBase {
 public:
-    static constexpr int Columns = 100, Rows = 30;
+    static constexpr int CellColumns = 100, CellRows = 30;  // with the frame
     // One key press in monitor mode: the K_* code, a Shift key held, the character typed.
     using KeyHandler = std::function<void(int key, bool shift, int ch)>;
 

@@ -1,6 +1,6 @@
 #include "debugwin/wndreg.h"
 
-bool cWndReg::Init() { return InitConsole(Columns, Rows, "REGISTER"); }
+bool cWndReg::Init() { return InitConsole(CellColumns, CellRows, "REGISTER"); }
 
 std::string cWndReg::FlagText(BYTE f) {
     static const char kNames[] = "SZ.H.PNC";

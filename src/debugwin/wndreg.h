@@ -8,7 +8,7 @@
 
 class cWndReg : public cWndBase {
 public:
-    static constexpr int Columns = 40, Rows = 8;
+    static constexpr int CellColumns = 40, CellRows = 8;  // with the frame
     // The text of the instruction at addr, as the disassembler writes it.
     using Disassembler = std::function<std::string(const IMachineView& view, WORD addr)>;
 
