@@ -22,7 +22,11 @@
 #include "sound/snd6.h"
 #include "tape/cmtl.h"
 #include "video/pngio.h"
+#include "debugwin/wndmem.h"
+#include "debugwin/wndreg.h"
 #include "video/vsurface.h"
+#include "video/jfont.h"
+#include "video/zcons.h"
 
 #include "scratch_folder.h"
 #include "tapeconvert.h"
@@ -44,6 +48,10 @@ struct Options {
     std::string tape;       // mounted before the first frame
     std::string save_tape;  // the "save" setting
     bool boost = false;     // BoostUp
+    std::string window_snapshot;  // the whole window: picture and status bar, or the debugger
+    bool debug_windows = false;   // monitor mode after the last frame, windows printed
+    bool no_status_bar = false;
+    std::string font_dir;  // fontz12.png and fonth12.png for the window's text
 };
 
 void PutLE(std::string& out, uint32_t v, int bytes) {
@@ -116,6 +124,8 @@ void Usage(FILE* out = stderr) {
                  "                    [--snapshot FILE.png] [--dump-memory FILE]\n"
                  "                    [--type TEXT] [--type-file FILE] [--wav FILE.wav]\n"
                  "                    [--printer FILE] [--tape FILE] [--save-tape FILE] [--boost]\n"
+                 "                    [--window-snapshot FILE.png] [--debug-windows] [--no-status-bar]\n"
+                 "                    [--font-dir DIR]\n"
                  "       harunoki-run --tape-to-p6t IN.wav OUT.p6t\n"
                  "       harunoki-run --p6t-to-wav IN.p6t OUT.wav\n"
                  "       harunoki-run --help | --version\n"
@@ -125,6 +135,11 @@ void Usage(FILE* out = stderr) {
                  "  tape image or WAV recording before the first frame; --save-tape names the file CSAVE\n"
                  "  writes (later saves of the run go to FILE-2, FILE-3, ...); --boost switches BoostUp\n"
                  "  on.\n"
+                 "  --window-snapshot writes the whole window after the last frame: the picture with\n"
+                 "  the status bar (none with --no-status-bar), or with --debug-windows the debugger's\n"
+                 "  layout; --debug-windows enters monitor mode after the last frame and prints the\n"
+                 "  register and memory windows on standard output. --font-dir loads the console fonts\n"
+                 "  fontz12.png and fonth12.png from DIR (without it the window's text stays blank).\n"
                  "  --tape-to-p6t decodes a cassette recording into a tape image and reports doubtful\n"
                  "  bytes; --p6t-to-wav records a P6T or raw tape image as a WAV a machine can load.\n");
 }
@@ -174,6 +189,14 @@ bool Parse(int argc, char** argv, Options& o) {
             o.save_tape = v;
         } else if (a == "--boost") {
             o.boost = true;
+        } else if (a == "--window-snapshot" && value(v)) {
+            o.window_snapshot = v;
+        } else if (a == "--debug-windows") {
+            o.debug_windows = true;
+        } else if (a == "--no-status-bar") {
+            o.no_status_bar = true;
+        } else if (a == "--font-dir" && value(v)) {
+            o.font_dir = v;
         } else {
             std::fprintf(stderr, "harunoki-run: bad argument: %s\n", a.c_str());
             return false;
@@ -184,6 +207,28 @@ bool Parse(int argc, char** argv, Options& o) {
         return false;
     }
     return true;
+}
+
+// A window's text rows, bytes outside printable ASCII as '.'.
+void PrintWindow(const char* title, const ZCons& window) {
+    std::printf("[%s]\n", title);
+    for (int r = 0; r < window.Rows(); ++r) {
+        std::string row = window.RowText(r);
+        for (char& c : row)
+            if (c < 0x20 || c > 0x7E) c = '.';
+        while (!row.empty() && row.back() == ' ') row.pop_back();
+        std::printf("%s\n", row.c_str());
+    }
+}
+
+// Monitor mode after the run: the debugger's layout drawn once, its windows printed.
+void ShowDebugWindows(EL6& el, CFG6& cfg) {
+    cfg.SetMonitorMode(true);
+    el.Screen()->ResizeScreen();
+    while (!el.DrawFrame()) {
+    }
+    PrintWindow("REGISTER", *el.RegisterWindow());
+    PrintWindow("MEMORY", *el.MemoryWindow());
 }
 
 bool DumpMemory(VM6* vm, const std::string& path) {
@@ -239,7 +284,12 @@ int main(int argc, char** argv) {
     cfg.SetTapeFile(o.tape);
     if (!o.save_tape.empty()) cfg.SetSaveFile(o.save_tape);
     if (o.boost) cfg.SetBoostUp(true);
+    if (o.no_status_bar) cfg.SetDispStatus(false);
 
+    if (!o.font_dir.empty()) {
+        const std::string base = o.font_dir + "/";
+        JFont::OpenFont(base + "fontz12.png", base + "fonth12.png");
+    }
     HeadlessHost host;
     EL6 el(&host);
     if (!el.Init(&cfg)) {
@@ -267,7 +317,7 @@ int main(int argc, char** argv) {
     std::vector<int16_t> sound;
     SND6* mixer = el.Mixer();
     for (long f = 0; f < o.frames; ++f) {
-        clocks += el.RunFrame(!o.snapshot.empty() && f == o.frames - 1);
+        clocks += el.RunFrame((!o.snapshot.empty() || !o.window_snapshot.empty()) && f == o.frames - 1);
         if (!o.wav.empty()) {
             // Nothing plays the mixer's ring here: take every sample it holds.
             const size_t at = sound.size();
@@ -295,6 +345,14 @@ int main(int argc, char** argv) {
         errno = 0;
         if (o.frames == 0 || !picture || !SavePng(o.snapshot, *picture)) {
             ReportWriteFailure(o.snapshot, o.frames == 0 || !picture ? 0 : errno);
+            status = 1;
+        }
+    }
+    if (o.debug_windows) ShowDebugWindows(el, cfg);
+    if (!o.window_snapshot.empty()) {
+        errno = 0;
+        if ((o.frames == 0 && !o.debug_windows) || !SavePng(o.window_snapshot, host.Screen())) {
+            ReportWriteFailure(o.window_snapshot, o.frames == 0 && !o.debug_windows ? 0 : errno);
             status = 1;
         }
     }
