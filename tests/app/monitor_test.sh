@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# F6 in the real window: under Xvfb the window takes the debugger's layout (the picture with
+# the register, memory and monitor windows around it) and F6 again gives the picture with
+# its status bar back.
+set -u
+program="$1"
+diagrom="$2"
+for tool in xvfb-run xdotool import convert; do
+  command -v $tool >/dev/null || { echo "SKIP: $tool not installed"; exit 0; }
+done
+work=$(mktemp -d)
+trap '[[ -n "${KEEP:-}" ]] || rm -rf "$work"' EXIT
+cp "$program" "$work/harunoki"
+fail() { echo "FAIL: $*"; exit 1; }
+
+cat > "$work/session.sh" <<'INNER'
+set -u
+work="$1"
+unset QT_QPA_PLATFORM
+export SDL_AUDIODRIVER=dummy HARUNOKI_TEST_ANSWERS=
+"$work/harunoki" 2>"$work/err.txt" &
+pid=$!
+win=""
+for i in $(seq 50); do
+  win=$(xdotool search --onlyvisible --name "HARUNOKI \\(" 2>/dev/null | head -1)
+  [[ -n "$win" ]] && break
+  sleep 0.1
+done
+[[ -n "$win" ]] || { echo "no window"; kill $pid; exit 1; }
+xdotool mousemove --window "$win" 200 200
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+# The window's size once it has settled on want (or what it is after 10 s).
+size() {
+  local want="$1" got=""
+  for i in $(seq 100); do
+    got=$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p')
+    [[ "$got" == "$want" ]] && break
+    sleep 0.1
+  done
+  echo "$got"
+}
+# The colour of a dot of the window as "r,g,b".
+dot() { echo "$(convert "$work/shot.png" -format "%[fx:int(255*u.p{$1,$2}.r)],%[fx:int(255*u.p{$1,$2}.g)],%[fx:int(255*u.p{$1,$2}.b)]" info:)"; }
+size 720x556 > "$work/size0"
+xdotool key F6
+size 604x648 > "$work/size1"
+sleep 0.5
+import -window "$win" "$work/shot.png"
+# The register window's left frame line (white) and the black inside next to it.
+{ dot 362 50; dot 363 50; dot 2 384; } > "$work/dots1"
+xdotool key F6
+size 720x556 > "$work/size2"
+kill $pid
+wait $pid 2>/dev/null
+exit 0
+INNER
+HARUNOKI_DIAGROM_DIR="$diagrom" xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/session.sh" "$work" \
+  || fail "session failed: $(cat "$work/err.txt" 2>/dev/null)"
+[[ "$(cat "$work/size0")" == 720x556 ]] || fail "the first window is $(cat "$work/size0"), not the picture with its bar"
+[[ "$(cat "$work/size1")" == 604x648 ]] || fail "after F6 the window is $(cat "$work/size1"), not the debugger's layout"
+[[ "$(cat "$work/dots1")" == $'255,255,255\n0,0,0\n255,255,255' ]] || fail "no window frames where the layout puts them: $(cat "$work/dots1")"
+[[ "$(cat "$work/size2")" == 720x556 ]] || fail "after F6 again the window is $(cat "$work/size2")"
+echo PASS
