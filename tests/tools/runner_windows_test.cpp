@@ -2,6 +2,7 @@
 // bar, and the debugger's layout with the register and memory windows printed.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "support/run_command.h"
@@ -25,7 +26,7 @@ protected:
 
 TEST_F(RunnerWindowsTest, HelpListsTheWindowOptions) {
     Result help = RunTool("--help");
-    for (const char* option : {"--window-snapshot", "--debug-windows", "--no-status-bar", "--font-dir"})
+    for (const char* option : {"--window-snapshot", "--debug-windows", "--no-status-bar", "--status-text", "--font-dir"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }
 
@@ -79,6 +80,29 @@ TEST_F(RunnerWindowsTest, DebugWindowsPrintTheRegistersAndMemory) {
     const std::string png = dir / "w.png";
     EXPECT_EQ(RunTool("--frames 0 --window-snapshot " + png).status, 1);
     EXPECT_EQ(RunTool("--frames 0 --debug-windows --window-snapshot " + png).status, 0);
+}
+
+TEST_F(RunnerWindowsTest, StatusTextShowsTheMountedTape) {
+    const std::string tape = dir / "GAME.cas";
+    {
+        std::FILE* f = std::fopen(tape.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        for (int i = 0; i < 300; ++i) std::fputc(0xD3, f);
+        std::fclose(f);
+    }
+    struct Case {
+        std::string options, row;
+    } cases[] = {
+        // 119 columns in the default 720-dot window: the counter at column 100, "abc" at 116.
+        {"", "[TAPE]" + std::string(110, ' ') + "abc"},
+        {" --tape " + tape, "[TAPE] GAME.cas" + std::string(85, ' ') + "[00000/00300]   abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        Result r = RunTool("--frames 10 --status-text" + c.options);
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out.rfind("[STATUS]\n" + c.row + "\nharunoki-run: 10 frames", 0), 0u) << r.out;
+    }
 }
 
 }  // namespace

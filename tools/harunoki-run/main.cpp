@@ -25,6 +25,7 @@
 #include "debugwin/wndmem.h"
 #include "debugwin/wndreg.h"
 #include "video/vsurface.h"
+#include "video/wndstat.h"
 #include "video/jfont.h"
 #include "video/zcons.h"
 
@@ -51,6 +52,7 @@ struct Options {
     std::string window_snapshot;  // the whole window: picture and status bar, or the debugger
     bool debug_windows = false;   // monitor mode after the last frame, windows printed
     bool no_status_bar = false;
+    bool status_text = false;  // the status bar's rows printed after the last frame
     std::string font_dir;  // fontz12.png and fonth12.png for the window's text
 };
 
@@ -125,7 +127,7 @@ void Usage(FILE* out = stderr) {
                  "                    [--type TEXT] [--type-file FILE] [--wav FILE.wav]\n"
                  "                    [--printer FILE] [--tape FILE] [--save-tape FILE] [--boost]\n"
                  "                    [--window-snapshot FILE.png] [--debug-windows] [--no-status-bar]\n"
-                 "                    [--font-dir DIR]\n"
+                 "                    [--status-text] [--font-dir DIR]\n"
                  "       harunoki-run --tape-to-p6t IN.wav OUT.p6t\n"
                  "       harunoki-run --p6t-to-wav IN.p6t OUT.wav\n"
                  "       harunoki-run --help | --version\n"
@@ -138,7 +140,8 @@ void Usage(FILE* out = stderr) {
                  "  --window-snapshot writes the whole window after the last frame: the picture with\n"
                  "  the status bar (none with --no-status-bar), or with --debug-windows the debugger's\n"
                  "  layout; --debug-windows enters monitor mode after the last frame and prints the\n"
-                 "  register and memory windows on standard output. --font-dir loads the console fonts\n"
+                 "  register and memory windows on standard output; --status-text prints the status\n"
+                 "  bar's rows there. --font-dir loads the console fonts\n"
                  "  fontz12.png and fonth12.png from DIR (without it the window's text stays blank).\n"
                  "  --tape-to-p6t decodes a cassette recording into a tape image and reports doubtful\n"
                  "  bytes; --p6t-to-wav records a P6T or raw tape image as a WAV a machine can load.\n");
@@ -195,6 +198,8 @@ bool Parse(int argc, char** argv, Options& o) {
             o.debug_windows = true;
         } else if (a == "--no-status-bar") {
             o.no_status_bar = true;
+        } else if (a == "--status-text") {
+            o.status_text = true;
         } else if (a == "--font-dir" && value(v)) {
             o.font_dir = v;
         } else {
@@ -347,6 +352,10 @@ int main(int argc, char** argv) {
             ReportWriteFailure(o.snapshot, o.frames == 0 || !picture ? 0 : errno);
             status = 1;
         }
+    }
+    if (o.status_text) {
+        el.StatusBar()->Refresh();
+        PrintWindow("STATUS", *el.StatusBar());
     }
     if (o.debug_windows) ShowDebugWindows(el, cfg);
     if (!o.window_snapshot.empty()) {
