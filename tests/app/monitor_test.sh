@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # F6 in the real window: under Xvfb the window takes the debugger's layout (the picture with
-# the register, memory and monitor windows around it) and F6 again gives the picture with
-# its status bar back.
+# the register, memory and monitor windows around it) and the machine stands still (the
+# diagnostic ROM's timer count on the screen stops); F6 again gives the picture with its
+# status bar back and the machine runs on.
 set -u
 program="$1"
 diagrom="$2"
-for tool in xvfb-run xdotool import convert; do
+for tool in xvfb-run xdotool import convert compare; do
   command -v $tool >/dev/null || { echo "SKIP: $tool not installed"; exit 0; }
 done
 work=$(mktemp -d)
@@ -48,8 +49,24 @@ sleep 0.5
 import -window "$win" "$work/shot.png"
 # The register window's left frame line (white) and the black inside next to it.
 { dot 362 50; dot 363 50; dot 2 384; } > "$work/dots1"
+# The picture (360 x 230 at the top left) a second later: unchanged.
+sleep 1
+import -window "$win" "$work/shot2.png"
+convert "$work/shot.png" -crop 360x230+0+0 +repage "$work/p1.png"
+convert "$work/shot2.png" -crop 360x230+0+0 +repage "$work/p2.png"
+compare -metric AE "$work/p1.png" "$work/p2.png" null: > "$work/still" 2>&1
 xdotool key F6
 size 720x556 > "$work/size2"
+# Running again: the picture (720 x 540 now) changes within a few seconds.
+sleep 0.5
+import -window "$win" "$work/shot3.png"
+for i in $(seq 20); do
+  sleep 0.25
+  import -window "$win" "$work/shot4.png"
+  moved=$(compare -metric AE "$work/shot3.png" "$work/shot4.png" null: 2>&1)
+  [[ "$moved" =~ ^[0-9]+$ ]] && (( moved > 0 )) && break
+done
+echo "$moved" > "$work/moved"
 kill $pid
 wait $pid 2>/dev/null
 exit 0
@@ -59,5 +76,7 @@ HARUNOKI_DIAGROM_DIR="$diagrom" xvfb-run -a -s "-screen 0 1024x768x24" bash "$wo
 [[ "$(cat "$work/size0")" == 720x556 ]] || fail "the first window is $(cat "$work/size0"), not the picture with its bar"
 [[ "$(cat "$work/size1")" == 604x648 ]] || fail "after F6 the window is $(cat "$work/size1"), not the debugger's layout"
 [[ "$(cat "$work/dots1")" == $'255,255,255\n0,0,0\n255,255,255' ]] || fail "no window frames where the layout puts them: $(cat "$work/dots1")"
+[[ "$(cat "$work/still")" == 0 ]] || fail "the picture changed in monitor mode ($(cat "$work/still") dots)"
 [[ "$(cat "$work/size2")" == 720x556 ]] || fail "after F6 again the window is $(cat "$work/size2")"
+[[ "$(cat "$work/moved")" =~ ^[0-9]+$ ]] && (( $(cat "$work/moved") > 0 )) || fail "the machine did not run on after monitor mode"
 echo PASS
