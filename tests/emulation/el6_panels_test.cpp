@@ -78,6 +78,19 @@ TEST_F(PanelsTest, TheWindowMakesRoomForTheStatusBarOrTheDebugWindows) {
     }
 }
 
+TEST_F(PanelsTest, FullScreenShowsNoBar) {
+    cfg.SetFullScreen(true);
+    EL6 el(&host);
+    ASSERT_TRUE(el.Init(&cfg));
+    el.RunFrame(true);
+    const VSurface& screen = host.Screen();
+    ASSERT_EQ(screen.Width(), 640);
+    ASSERT_EQ(screen.Height(), 480);
+    // The doubled 360 x 230 picture is centred: rows 0-9 and 470-479 stay empty, the bar's
+    // grey appears nowhere along the bottom.
+    for (int x = 0; x < 640; x += 7) EXPECT_NE(screen.PGet(x, 475), Colour(el, 7)) << x;
+}
+
 TEST_F(PanelsTest, AltF8ShowsAndHidesTheBarBelowThePicture) {
     EL6 el(&host);
     ASSERT_TRUE(el.Init(&cfg));
