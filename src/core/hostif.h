@@ -76,6 +76,7 @@ struct PaletteEntry {
 
 class VSurface;
 class IJoyHost;
+struct MenuItem;
 
 using HostTimerCallback = uint32_t (*)(uint32_t interval, void* user);
 using HostAudioCallback = void (*)(void* user, int16_t* stream, int length_bytes);
@@ -111,6 +112,15 @@ public:
     virtual IJoyHost* Joysticks() { return nullptr; }
     // Key auto-repeat of the host keyboard: 500 ms, then every interval ms.
     virtual void SetKeyRepeat(int) {}
+
+    // Shows the pop-up menu at the pointer and returns the command chosen, or -1 when it was
+    // dismissed (or the host has no menus).
+    virtual int PopupMenu(const MenuItem&) { return -1; }
+    // The configuration dialog on a store of its own read from the settings file: -1 when
+    // the file could not be read (error set), 0 cancelled, 1 accepted and the file written.
+    virtual int RunConfigDialog() { return -1; }
+    // The About box for a model code.
+    virtual void ShowAbout(int) {}
 
     virtual bool AudioOpen(void* user, HostAudioCallback callback, int rate, int samples) = 0;
     virtual void AudioClose() = 0;

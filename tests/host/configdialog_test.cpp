@@ -17,9 +17,9 @@
 #include "base/pathutil.h"
 #include "config/config.h"
 #include "support/test_util.h"
-#include "ui/aboutdialog.h"
-#include "ui/colorbutton.h"
-#include "ui/configdialog.h"
+#include "host/aboutdialog.h"
+#include "host/colorbutton.h"
+#include "host/configdialog.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/configdialog.h"
+#include "host/configdialog.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -21,7 +21,7 @@
 #include "base/pathutil.h"
 #include "config/config.h"
 #include "host/host.h"
-#include "ui/colorbutton.h"
+#include "host/colorbutton.h"
 
 namespace {
 

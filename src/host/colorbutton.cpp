@@ -1,4 +1,4 @@
-#include "ui/colorbutton.h"
+#include "host/colorbutton.h"
 
 #include <QColorDialog>
 

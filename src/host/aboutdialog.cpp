@@ -1,4 +1,4 @@
-#include "ui/aboutdialog.h"
+#include "host/aboutdialog.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -20,13 +20,15 @@ QString AboutDialog::IconFor(int model) {
     }
 }
 
-AboutDialog::AboutDialog(const CFG6* config, QWidget* parent) : QDialog(parent) {
+AboutDialog::AboutDialog(const CFG6* config, QWidget* parent) : AboutDialog(config ? config->GetModel() : 0, parent) {}
+
+AboutDialog::AboutDialog(int model, QWidget* parent) : QDialog(parent) {
     HostInitResources();
     setWindowTitle("About");
 
     auto* icon = new QLabel(this);
     icon->setObjectName("labelIcon");
-    QString icon_path = IconFor(config ? config->GetModel() : 0);
+    QString icon_path = IconFor(model);
     if (!icon_path.isEmpty()) icon->setPixmap(QIcon(icon_path).pixmap(48, 48));
 
     auto* name = new QLabel("HARUNOKI", this);
