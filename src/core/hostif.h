@@ -113,6 +113,9 @@ public:
     // Key auto-repeat of the host keyboard: 500 ms, then every interval ms.
     virtual void SetKeyRepeat(int) {}
 
+    // The file dialog of a kind (the host's file kinds): the chosen file's path, or "" when
+    // cancelled or the host has no dialogs. `start` is where it opens; a file there is selected.
+    virtual std::string ChooseFile(int, const std::string&) { return std::string(); }
     // Shows the pop-up menu at the pointer and returns the command chosen, or -1 when it was
     // dismissed (or the host has no menus).
     virtual int PopupMenu(const MenuItem&) { return -1; }

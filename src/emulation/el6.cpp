@@ -405,6 +405,13 @@ int EL6::RunEventLoop() {
                 host_->ShowMessage("終了してよろしいですか?", "終了確認", MsgIconQuestion | MsgYesNo) != MsgResultYes)
                 break;
             return 0;
+        case EventMouseUp:
+            if (event.button == 3) {
+                Stop();
+                ShowPopupMenu(event.x, event.y);
+                Start();
+            }
+            break;
         case EventRestart: return 1;
         case EventDokoRestart: return 2;
         case EventReplayRestart: return 3;

@@ -10,6 +10,7 @@
 #include "core/hostif.h"
 #include "core/thread.h"
 #include "emulation/autotype.h"
+#include "emulation/popupmenu.h"
 #include "emulation/snapshotnotice.h"
 
 class CFG6;
@@ -34,6 +35,12 @@ public:
     int RunEventLoop();
 
     bool ToggleMonitorMode();
+    // The pop-up menu (the emulation is stopped around it): builds it from the current
+    // state, shows it through the host and carries out the command chosen.
+    void ShowPopupMenu(int x, int y);
+    MenuState CurrentMenuState() const;
+    void RunMenuCommand(int id);
+    bool IsCapturing() const { return false; }  // video capture is not built yet
     // True when the key was consumed.
     bool HandleFunctionKey(int key, bool alt, bool meta);
 

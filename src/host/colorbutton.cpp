@@ -7,6 +7,7 @@
 ColorButton::ColorButton(QWidget* parent) : QPushButton(parent) {
     setFlat(true);
     setText(QString());
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 void ColorButton::initialize(int number, CFG6* config) {

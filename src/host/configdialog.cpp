@@ -20,8 +20,8 @@
 
 #include "base/pathutil.h"
 #include "config/config.h"
-#include "host/host.h"
 #include "host/colorbutton.h"
+#include "host/host.h"
 
 namespace {
 
@@ -226,6 +226,7 @@ ConfigDialog::ConfigDialog(CFG6* config, QWidget* parent) : QDialog(parent), con
     setWindowTitle(U("環境設定"));
     auto* tabs = new QTabWidget(this);
     tabs->setObjectName("tabWidget");
+    tabs->setUsesScrollButtons(false);  // all nine tabs in view
     BuildBasicTab(tabs);
     BuildScreenTab(tabs);
     BuildSoundTab(tabs);

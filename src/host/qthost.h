@@ -32,6 +32,7 @@ public:
     IJoyHost* Joysticks() override { return &joysticks_; }
     void SetKeyRepeat(int interval_ms) override;
 
+    std::string ChooseFile(int kind, const std::string& start) override;
     int PopupMenu(const MenuItem& root) override;
     int RunConfigDialog() override;
     void ShowAbout(int model) override;

@@ -8,6 +8,7 @@
 #include "config/config.h"
 #include "host/aboutdialog.h"
 #include "host/configdialog.h"
+#include "host/host.h"
 #include "host/popupmenu.h"
 #include "host/qthost.h"
 
@@ -30,6 +31,12 @@ void PrintMenu(const MenuItem& m, int depth) {
 }
 
 }  // namespace
+
+std::string QtHost::ChooseFile(int kind, const std::string& start) {
+    std::string full, folder = start;
+    if (::SelectFile(kind, &full, &folder).empty()) return std::string();
+    return full;
+}
 
 int QtHost::PopupMenu(const MenuItem& root) {
     if (const char* scripted = std::getenv("HARUNOKI_TEST_MENU")) {

@@ -16,10 +16,10 @@
 
 #include "base/pathutil.h"
 #include "config/config.h"
-#include "support/test_util.h"
 #include "host/aboutdialog.h"
 #include "host/colorbutton.h"
 #include "host/configdialog.h"
+#include "support/test_util.h"
 
 namespace {
 

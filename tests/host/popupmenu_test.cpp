@@ -14,8 +14,8 @@ TEST(QtPopupMenu, ActionsCarryTheirCommand) {
     port.exclusive = true;
     MenuItem disabled = MenuItem::Command("取出", MenuTapeEject);
     disabled.enabled = false;
-    MenuItem root = MenuItem::Sub("", {MenuItem::Sub("TAPE", {MenuItem::Command("挿入...", MenuTapeInsert), disabled}),
-                                       MenuItem::Line(), port});
+    MenuItem root = MenuItem::Sub(
+        "", {MenuItem::Sub("TAPE", {MenuItem::Command("挿入...", MenuTapeInsert), disabled}), MenuItem::Line(), port});
     QMenu menu;
     FillMenu(&menu, root);
     QList<QAction*> top = menu.actions();
