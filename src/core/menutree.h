@@ -42,7 +42,10 @@ enum MenuCommand : int {
     MenuRate11025 = 50,
     MenuMonitorMode = 51,
     MenuAbout = 52,
-    MenuLastCommand = 52,
+    // Beyond the menu's own table: the recently used images.
+    MenuRecentTapeFirst = 60,  // 60-64
+    MenuRecentDiskFirst = 70,  // 70-74 into drive 1, 75-79 into drive 2
+    MenuLastCommand = 79,
 };
 
 struct MenuItem {

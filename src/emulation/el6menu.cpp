@@ -51,6 +51,8 @@ MenuState EL6::CurrentMenuState() const {
     s.no_wait = !sch_->GetWaitEnable();
     s.turbo_tape = cfg_->GetTurboTAPE();
     s.boost_up = vm_->cmtl->IsBoostUp();
+    s.recent_tapes = cfg_->GetRecentFiles(CFG6::Recent::Tape);
+    s.recent_disks = cfg_->GetRecentFiles(CFG6::Recent::Disk);
     return s;
 }
 
@@ -82,7 +84,7 @@ void EL6::RunMenuCommand(int id) {
     switch (id) {
     case MenuTapeInsert: {
         std::string file = choose(KindTape, &folders.tape, cfg_->GetTapePath());
-        if (!file.empty()) MountTape(file);  // sets the tape error on failure
+        if (!file.empty() && MountTape(file)) cfg_->AddRecentFile(CFG6::Recent::Tape, file);
         break;
     }
     case MenuTapeEject: vm_->cmtl->Unmount(); break;
@@ -142,7 +144,11 @@ void EL6::RunMenuCommand(int id) {
     case MenuMonitorMode: ToggleMonitorMode(); break;
     case MenuAbout: host_->ShowAbout(cfg_->GetModel()); break;
     default:
-        if (id >= MenuJoy1First && id < MenuJoy1None) {
+        if (id >= MenuRecentTapeFirst && id < MenuRecentTapeFirst + CFG6::kRecentFiles) {
+            std::vector<std::string> recent = cfg_->GetRecentFiles(CFG6::Recent::Tape);
+            size_t i = size_t(id - MenuRecentTapeFirst);
+            if (i < recent.size() && MountTape(recent[i])) cfg_->AddRecentFile(CFG6::Recent::Tape, recent[i]);
+        } else if (id >= MenuJoy1First && id < MenuJoy1None) {
             joy_->Connect(0, id - MenuJoy1First);
         } else if (id >= MenuJoy2First && id < MenuJoy2None) {
             joy_->Connect(1, id - MenuJoy2First);

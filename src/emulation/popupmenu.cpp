@@ -48,6 +48,17 @@ MenuItem JoystickPort(const MenuState& s, int port) {
     return sub;
 }
 
+// The recent files after a line, shown by name.
+void AddRecent(MenuItem& sub, const std::vector<std::string>& files, int first_id) {
+    if (files.empty()) return;
+    sub.items.push_back(M::Line());
+    for (size_t i = 0; i < files.size() && i < 5; ++i) {
+        size_t slash = files[i].find_last_of('/');
+        std::string name = slash == std::string::npos ? files[i] : files[i].substr(slash + 1);
+        sub.items.push_back(M::Command(std::to_string(i + 1) + " " + name, first_id + int(i)));
+    }
+}
+
 MenuItem SettingsMenu(const MenuState& s) {
     static const char* const kMode4[] = {"モノクロ", "赤/青", "青/赤", "桃/緑", "緑/桃"};
     static const char* const kSkip[] = {"0 (60fps)", "1 (30fps)", "2 (20fps)", "3 (15fps)", "4 (12fps)", "5 (10fps)"};
@@ -84,15 +95,19 @@ MenuItem BuildPopupMenu(const MenuState& s) {
     MenuItem root = M::Sub("");
     root.items.push_back(SystemMenu(s));
     root.items.push_back(M::Line());
-    root.items.push_back(M::Sub("TAPE", {M::Command("挿入...", MenuTapeInsert),
-                                         Disabled(M::Command("取出", MenuTapeEject), s.tape_path.empty())}));
+    MenuItem tape = M::Sub("TAPE", {M::Command("挿入...", MenuTapeInsert),
+                                    Disabled(M::Command("取出", MenuTapeEject), s.tape_path.empty())});
+    AddRecent(tape, s.recent_tapes, MenuRecentTapeFirst);
+    root.items.push_back(tape);
     if (!s.drive_paths.empty()) {
         MenuItem disk = M::Sub("DISK");
         for (size_t i = 0; i < s.drive_paths.size() && i < 2; ++i) {
             int insert = MenuDisk1Insert + 2 * int(i);
-            disk.items.push_back(M::Sub(
+            MenuItem drive = M::Sub(
                 "Drive" + std::to_string(i + 1),
-                {M::Command("挿入...", insert), Disabled(M::Command("取出", insert + 1), s.drive_paths[i].empty())}));
+                {M::Command("挿入...", insert), Disabled(M::Command("取出", insert + 1), s.drive_paths[i].empty())});
+            AddRecent(drive, s.recent_disks, MenuRecentDiskFirst + 5 * int(i));
+            disk.items.push_back(drive);
         }
         root.items.push_back(disk);
     }

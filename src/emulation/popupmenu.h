@@ -24,6 +24,7 @@ struct MenuState {
     bool no_wait = false;
     bool turbo_tape = false;
     bool boost_up = false;  // the tape reader's own flag
+    std::vector<std::string> recent_tapes, recent_disks;  // newest first
 };
 
 MenuItem BuildPopupMenu(const MenuState& state);

@@ -81,7 +81,14 @@ TEST_F(El6Menu, TapeDialogOpensWhereTheLastTapeWas) {
     EXPECT_EQ(el.Machine()->cmtl->GetPath(), tape);
     el.RunMenuCommand(MenuTapeEject);
     EXPECT_EQ(el.Machine()->cmtl->GetPath(), "");
+    EXPECT_EQ(cfg.GetRecentFiles(CFG6::Recent::Tape), std::vector<std::string>{tape});
+    el.RunMenuCommand(MenuRecentTapeFirst);  // mounts it again
+    EXPECT_EQ(el.Machine()->cmtl->GetPath(), tape);
+    el.RunMenuCommand(MenuTapeEject);
     std::remove(tape.c_str());
+    el.RunMenuCommand(MenuRecentTapeFirst);
+    EXPECT_EQ(Error::GetError(), Error::ErrTapeMount);
+    Error::SetError(Error::ErrNone);
     el.RunMenuCommand(MenuTapeInsert);
     ASSERT_EQ(host.opened.size(), 3u);
     EXPECT_EQ(host.opened[0], "0:" + cfg.GetTapePath());

@@ -51,6 +51,22 @@ TEST(PopupMenu, TopLevelAndTheDiskSubmenu) {
     EXPECT_TRUE(Find(m, "拡張ROM/取出")->enabled);
 }
 
+TEST(PopupMenu, RecentImagesFollowTheirSubmenu) {
+    MenuState s;
+    s.recent_tapes = {"/t/one.p6t", "two.cas"};
+    s.recent_disks = {"/d/a.d88"};
+    s.drive_paths = {"", ""};
+    MenuItem m = BuildPopupMenu(s);
+    const MenuItem& tape = *Find(m, "TAPE");
+    ASSERT_EQ(tape.items.size(), 5u);
+    EXPECT_EQ(tape.items[2].kind, MenuItem::Separator);
+    EXPECT_EQ(tape.items[3].text, "1 one.p6t");
+    EXPECT_EQ(tape.items[3].id, MenuRecentTapeFirst);
+    EXPECT_EQ(tape.items[4].text, "2 two.cas");
+    EXPECT_EQ(Find(m, "DISK/Drive2/1 a.d88")->id, MenuRecentDiskFirst + 5);
+    EXPECT_EQ(Find(BuildPopupMenu(MenuState{}), "TAPE")->items.size(), 2u);
+}
+
 TEST(PopupMenu, ReplayAndCaptureItems) {
     struct Case {
         MenuState::Replay replay;
