@@ -21,6 +21,7 @@ enum HostEventType {
     EventReplayRestart = 11,
     EventFpsUpdate = 12,
     EventDebugBreak = 13,
+    EventFileDrop = 14,  // a file was dropped on the window: IHost::TakeDroppedFile
 };
 
 // Modifier bits of a key event.
@@ -116,6 +117,8 @@ public:
     // The file dialog of a kind (the host's file kinds): the chosen file's path, or "" when
     // cancelled or the host has no dialogs. `start` is where it opens; a file there is selected.
     virtual std::string ChooseFile(int, const std::string&) { return std::string(); }
+    // The oldest file dropped on the window and not yet taken; "" when none.
+    virtual std::string TakeDroppedFile() { return std::string(); }
     // Shows the pop-up menu at the pointer and returns the command chosen, or -1 when it was
     // dismissed (or the host has no menus).
     virtual int PopupMenu(const MenuItem&) { return -1; }

@@ -33,6 +33,7 @@ public:
     void SetKeyRepeat(int interval_ms) override;
 
     std::string ChooseFile(int kind, const std::string& start) override;
+    std::string TakeDroppedFile() override;
     int PopupMenu(const MenuItem& root) override;
     int RunConfigDialog() override;
     void ShowAbout(int model) override;

@@ -36,6 +36,13 @@ public:
     }
     int RunConfigDialog() override { return config_result; }
     void ShowAbout(int model) override { about_model = model; }
+    std::string TakeDroppedFile() override {
+        if (dropped.empty()) return std::string();
+        std::string f = dropped.front();
+        dropped.pop_front();
+        return f;
+    }
+    std::deque<std::string> dropped;
 
     std::deque<std::string> files;
     std::vector<std::string> opened;
@@ -182,6 +189,45 @@ TEST_F(El6Menu, ConfigurationAsksForTheRestartOnlyWhenAccepted) {
     ASSERT_TRUE(el.Init(&cfg));
     el.RunMenuCommand(MenuAbout);
     EXPECT_EQ(h.about_model, cfg.GetModel());
+}
+
+TEST_F(El6Menu, DroppedFilesOpenByTheirKind) {
+    std::string tape = WriteTape("drop.cas");
+    std::string rom = dir / "cart.rom";
+    testutil::WriteFile(rom, std::string(0x2000, '\x3C'));
+    std::string text = dir / "prog.txt";
+    testutil::WriteFile(text, "10 PRINT 1\n");
+    std::string other = dir / "notes.xyz";
+    testutil::WriteFile(other, "hello");
+    EL6 el(&host);
+    ASSERT_TRUE(el.Init(&cfg));
+
+    el.OpenDroppedFile(tape);
+    EXPECT_EQ(el.Machine()->cmtl->GetPath(), tape);
+    EXPECT_EQ(el.LastNote(), "TAPE: drop.cas");
+    EXPECT_EQ(cfg.GetRecentFiles(CFG6::Recent::Tape), std::vector<std::string>{tape});
+    el.OpenDroppedFile(rom);
+    EXPECT_TRUE(el.Machine()->mem->IsExtRomMounted());
+    el.OpenDroppedFile(text);
+    EXPECT_TRUE(el.IsAutoTyping());
+    EXPECT_EQ(el.LastNote(), "打込み代行: prog.txt");
+    size_t boxes = host.Messages().size();
+    el.OpenDroppedFile(other);
+    ASSERT_EQ(host.Messages().size(), boxes + 1);
+    EXPECT_NE(host.Messages().back().find("notes.xyz"), std::string::npos);
+    el.OpenDroppedFile(dir / "gone.p6t");
+    EXPECT_EQ(Error::GetError(), Error::ErrTapeMount);
+    EXPECT_EQ(el.Machine()->cmtl->GetPath(), "");  // a failed mount leaves no tape
+    Error::SetError(Error::ErrNone);
+
+    // Through the event loop, as the window delivers it.
+    host.dropped = {tape};
+    HostEvent drop;
+    drop.type = EventFileDrop;
+    host.InjectEvent(drop);
+    host.PushEvent(EventQuit, 1);
+    EXPECT_EQ(el.RunEventLoop(), 0);
+    EXPECT_EQ(el.Machine()->cmtl->GetPath(), tape);
 }
 
 }  // namespace
