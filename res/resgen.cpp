@@ -183,6 +183,10 @@ int MakeIcons(const std::string& folder) {
          {QColor(60, 62, 70), QColor(20, 20, 24), QColor(210, 210, 214), QColor(230, 140, 40), false, true}},
         {"PC-6601.ico",
          {QColor(236, 236, 232), QColor(120, 120, 126), QColor(80, 84, 96), QColor(60, 120, 200), true, true}},
+        {"PC-6001mk2SR.ico",
+         {QColor(36, 36, 40), QColor(10, 10, 12), QColor(200, 200, 206), QColor(220, 60, 60), false, true}},
+        {"PC-6601SR.ico",
+         {QColor(40, 42, 48), QColor(12, 12, 16), QColor(190, 194, 204), QColor(220, 60, 60), true, true}},
     };
     for (const Item& it : items) {
         if (!WriteIco(folder + "/" + it.name, {PaintIcon(it.style, 48), PaintIcon(it.style, 32)})) {

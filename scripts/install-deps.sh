@@ -7,8 +7,8 @@ packages=(g++ cmake ninja-build pkg-config qt6-base-dev libsdl2-dev libpng-dev l
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(libgtest-dev libz80ex-dev xvfb xauth xdotool imagemagick sox)
 fi
-# Source of the built-in font images.
-packages+=(xfonts-shinonome)
+# Source of the built-in font images; a Japanese outline font for the menus and dialogs.
+packages+=(xfonts-shinonome fonts-ipafont-gothic)
 # clang and its runtime libraries, libFuzzer among them, for the fuzz targets (scripts/fuzz.sh).
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(clang-14 libclang-rt-14-dev)

@@ -1,5 +1,6 @@
 #include "config/config.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -527,4 +528,31 @@ bool CFG6::DokoLoad(cIni* ini) {
     ini->GetInt("GLOBAL", "P6Model", model, 0);
     SetModel(model);
     return true;
+}
+
+namespace {
+std::string RecentKey(CFG6::Recent kind, int i) {
+    return (kind == CFG6::Recent::Tape ? "Tape" : "Disk") + std::to_string(i + 1);
+}
+}  // namespace
+
+std::vector<std::string> CFG6::GetRecentFiles(Recent kind) const {
+    std::vector<std::string> files;
+    if (!ini_) return files;
+    for (int i = 0; i < kRecentFiles; ++i) {
+        std::string path;
+        if (ini_->GetString("RECENT", RecentKey(kind, i).c_str(), path, "") && !path.empty()) files.push_back(path);
+    }
+    return files;
+}
+
+void CFG6::AddRecentFile(Recent kind, const std::string& path) {
+    if (!ini_ || path.empty()) return;
+    std::vector<std::string> files = GetRecentFiles(kind);
+    files.erase(std::remove(files.begin(), files.end(), path), files.end());
+    files.insert(files.begin(), path);
+    if (files.size() > size_t(kRecentFiles)) files.resize(kRecentFiles);
+    for (int i = 0; i < kRecentFiles; ++i)
+        ini_->PutValue("RECENT", i == 0 ? "最近使ったファイル" : nullptr, RecentKey(kind, i).c_str(),
+                       i < int(files.size()) ? files[size_t(i)] : std::string());
 }

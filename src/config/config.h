@@ -140,6 +140,13 @@ public:
     std::string GetCaption() const;
 
     // Runtime only, never written to the file.
+    // Recently used images, newest first, at most kRecentFiles of each kind (section RECENT);
+    // a file used again moves to the front.
+    enum class Recent { Tape, Disk };
+    static constexpr int kRecentFiles = 5;
+    std::vector<std::string> GetRecentFiles(Recent kind) const;
+    void AddRecentFile(Recent kind, const std::string& path);
+
     std::string GetDokoFile() const { return doko_file_; }
     void SetDokoFile(const std::string& file) { doko_file_ = file; }
     bool IsMonitorMode() const { return monitor_mode_; }

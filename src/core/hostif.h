@@ -21,6 +21,7 @@ enum HostEventType {
     EventReplayRestart = 11,
     EventFpsUpdate = 12,
     EventDebugBreak = 13,
+    EventFileDrop = 14,  // a file was dropped on the window: IHost::TakeDroppedFile
 };
 
 // Modifier bits of a key event.
@@ -76,6 +77,7 @@ struct PaletteEntry {
 
 class VSurface;
 class IJoyHost;
+struct MenuItem;
 
 using HostTimerCallback = uint32_t (*)(uint32_t interval, void* user);
 using HostAudioCallback = void (*)(void* user, int16_t* stream, int length_bytes);
@@ -111,6 +113,20 @@ public:
     virtual IJoyHost* Joysticks() { return nullptr; }
     // Key auto-repeat of the host keyboard: 500 ms, then every interval ms.
     virtual void SetKeyRepeat(int) {}
+
+    // The file dialog of a kind (the host's file kinds): the chosen file's path, or "" when
+    // cancelled or the host has no dialogs. `start` is where it opens; a file there is selected.
+    virtual std::string ChooseFile(int, const std::string&) { return std::string(); }
+    // The oldest file dropped on the window and not yet taken; "" when none.
+    virtual std::string TakeDroppedFile() { return std::string(); }
+    // Shows the pop-up menu at the pointer and returns the command chosen, or -1 when it was
+    // dismissed (or the host has no menus).
+    virtual int PopupMenu(const MenuItem&) { return -1; }
+    // The configuration dialog on a store of its own read from the settings file: -1 when
+    // the file could not be read (error set), 0 cancelled, 1 accepted and the file written.
+    virtual int RunConfigDialog() { return -1; }
+    // The About box for a model code.
+    virtual void ShowAbout(int) {}
 
     virtual bool AudioOpen(void* user, HostAudioCallback callback, int rate, int samples) = 0;
     virtual void AudioClose() = 0;

@@ -443,6 +443,21 @@ int EL6::RunEventLoop() {
                 host_->ShowMessage("終了してよろしいですか?", "終了確認", MsgIconQuestion | MsgYesNo) != MsgResultYes)
                 break;
             return 0;
+        case EventMouseUp:
+            if (event.button == 3) {
+                Stop();
+                ShowPopupMenu(event.x, event.y);
+                Start();
+            }
+            break;
+        case EventFileDrop: {
+            std::string path = host_->TakeDroppedFile();
+            if (path.empty()) break;
+            Stop();
+            OpenDroppedFile(path);
+            Start();
+            break;
+        }
         case EventRestart: return 1;
         case EventDokoRestart: return 2;
         case EventReplayRestart: return 3;
@@ -454,7 +469,12 @@ int EL6::RunEventLoop() {
             char caption[256];
             std::snprintf(caption, sizeof caption, "%s (%3d%%  %2d/%2d fps)", cfg_->GetCaption().c_str(),
                           sch_->GetRatio(), event.count, 60 / (FrameSkip() + 1));
-            host_->SetCaption(snapshot_notice_.Decorate(caption));
+            std::string text = snapshot_notice_.Decorate(caption);
+            if (note_updates_ > 0) {
+                --note_updates_;
+                text += "  " + note_;
+            }
+            host_->SetCaption(text);
             break;
         }
         default: break;

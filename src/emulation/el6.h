@@ -11,6 +11,7 @@
 #include "core/thread.h"
 #include "emulation/autotype.h"
 #include "emulation/machinestatus.h"
+#include "emulation/popupmenu.h"
 #include "emulation/snapshotnotice.h"
 
 class CFG6;
@@ -39,6 +40,18 @@ public:
     int RunEventLoop();
 
     bool ToggleMonitorMode();
+    // The pop-up menu (the emulation is stopped around it): builds it from the current
+    // state, shows it through the host and carries out the command chosen.
+    void ShowPopupMenu(int x, int y);
+    MenuState CurrentMenuState() const;
+    void RunMenuCommand(int id);
+    bool IsCapturing() const { return false; }  // video capture is not built yet
+    // Mounts, loads or types a file dropped on the window by its kind; a file of no known
+    // kind is refused with a message.
+    void OpenDroppedFile(const std::string& path);
+    // A short note for the user (what a drop did), shown for a few seconds.
+    void Notify(const std::string& text);
+    const std::string& LastNote() const { return note_; }
     // True when the key was consumed.
     bool HandleFunctionKey(int key, bool alt, bool meta);
 
@@ -148,4 +161,6 @@ private:
     std::atomic<bool> snapshot_requested_{false};
     SnapshotNotice snapshot_notice_;  // the last F12 snapshot's outcome for the main thread
     std::atomic<int> mode4_cycles_requested_{0};
+    std::string note_;    // the last Notify text
+    int note_updates_ = 0;  // caption refreshes that still show it
 };

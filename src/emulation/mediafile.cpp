@@ -32,3 +32,14 @@ MediaFile ClassifyMediaFile(const std::string& path) {
     return {MediaKind::Refused,
             "not a file HARUNOKI can mount (a tape image .p6t .cas .p6 or a .wav recording): " + path};
 }
+
+MediaFile ClassifyDroppedFile(const std::string& path) {
+    MediaFile media = ClassifyMediaFile(path);
+    if (media.kind != MediaKind::Refused) return media;
+    const std::string ext = LowerExtension(path);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return media;
+    if (ext == ".rom" || ext == ".bin") return {MediaKind::ExtRom, std::string()};
+    if (ext == ".txt" || ext == ".bas") return {MediaKind::Text, std::string()};
+    return media;
+}

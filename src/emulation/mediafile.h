@@ -5,6 +5,8 @@
 
 enum class MediaKind {
     Tape,     // a tape image or a cassette recording for the tape reader
+    ExtRom,   // an extension ROM image (dropped files only)
+    Text,     // a text file to type in (dropped files only)
     Refused,  // nothing this machine can mount
 };
 
@@ -17,3 +19,7 @@ struct MediaFile {
 // RIFF/WAVE header). A file with a known extension is not opened here: mounting it reports
 // what is wrong with it.
 MediaFile ClassifyMediaFile(const std::string& path);
+
+// A file dropped on the window: what ClassifyMediaFile says, and besides an extension ROM
+// (.rom .bin) or a text file to type in (.txt .bas).
+MediaFile ClassifyDroppedFile(const std::string& path);

@@ -15,26 +15,27 @@
 
 namespace {
 
+// "(*)" rather than "(*.*)": the latter would hide files without an extension.
 const char* const kTapeFilter =
-    "TAPEイメージ (*.p6t *.cas *.p6);;P6T形式 (*.p6t);;ベタ形式 (*.cas *.p6);;全てのファイル (*.*)";
-const char* const kFontFilter = "PNGファイル (*.png);;全てのファイル (*.*)";
-const char* const kReplayFilter = "リプレイファイル (*.ddr);;全てのファイル (*.*)";
-const char* const kAllFilter = "全てのファイル (*.*)";
+    "TAPEイメージ (*.p6t *.cas *.p6);;P6T形式 (*.p6t);;ベタ形式 (*.cas *.p6);;全てのファイル (*)";
+const char* const kFontFilter = "PNGファイル (*.png);;全てのファイル (*)";
+const char* const kReplayFilter = "リプレイファイル (*.ddr);;全てのファイル (*)";
+const char* const kAllFilter = "全てのファイル (*)";
 
 const FileKindInfo kFileKinds[] = {
     {false, "TAPEイメージ選択(LOAD)", kTapeFilter},
     {true, "TAPEイメージ選択(SAVE)", kTapeFilter},
-    {false, "DISKイメージ選択", "DISKイメージ(*.d88);;D88形式 (*.d88);;全てのファイル (*.*)"},
+    {false, "DISKイメージ選択", "DISKイメージ(*.d88);;D88形式 (*.d88);;全てのファイル (*)"},
     {false, "拡張ROMイメージ選択", kAllFilter},
     {true, "プリンター出力ファイル選択", kAllFilter},
     {false, "全角フォントファイル選択", kFontFilter},
     {false, "半角フォントファイル選択", kFontFilter},
     {false, "どこでもLOADファイル選択",
-     "どこでもSAVEファイル(*.dds *.ddr);;どこでもSAVE形式 (*.dds);;リプレイファイル (*.ddr);;全てのファイル (*.*)"},
-    {true, "どこでもSAVEファイル選択", "どこでもSAVE形式 (*.dds);;全てのファイル (*.*)"},
+     "どこでもSAVEファイル(*.dds *.ddr);;どこでもSAVE形式 (*.dds);;リプレイファイル (*.ddr);;全てのファイル (*)"},
+    {true, "どこでもSAVEファイル選択", "どこでもSAVE形式 (*.dds);;全てのファイル (*)"},
     {false, "リプレイ再生ファイル選択", kReplayFilter},
     {true, "リプレイ保存ファイル選択", kReplayFilter},
-    {true, "ビデオキャプチャ出力ファイル選択", "AVIファイル (*.avi);;全てのファイル (*.*)"},
+    {true, "ビデオキャプチャ出力ファイル選択", "AVIファイル (*.avi);;全てのファイル (*)"},
 };
 
 bool Scripted() {

@@ -7,6 +7,7 @@ HostJoystick* H(IJoyHost::Handle joy) { return static_cast<HostJoystick*>(joy); 
 }  // namespace
 
 int HostJoyAdapter::Count() { return JoyCount(); }
+std::string HostJoyAdapter::Name(int index) { return JoyName(index); }
 bool HostJoyAdapter::IsOpen(int index) { return JoyIsOpen(index); }
 IJoyHost::Handle HostJoyAdapter::Open(int index) { return JoyOpen(index); }
 void HostJoyAdapter::Close(Handle joy) {

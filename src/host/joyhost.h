@@ -6,6 +6,7 @@
 class HostJoyAdapter : public IJoyHost {
 public:
     int Count() override;
+    std::string Name(int index) override;
     bool IsOpen(int index) override;
     Handle Open(int index) override;
     void Close(Handle joy) override;

@@ -32,6 +32,12 @@ public:
     IJoyHost* Joysticks() override { return &joysticks_; }
     void SetKeyRepeat(int interval_ms) override;
 
+    std::string ChooseFile(int kind, const std::string& start) override;
+    std::string TakeDroppedFile() override;
+    int PopupMenu(const MenuItem& root) override;
+    int RunConfigDialog() override;
+    void ShowAbout(int model) override;
+
     bool AudioOpen(void* user, HostAudioCallback callback, int rate, int samples) override;
     void AudioClose() override;
     void AudioStart() override;

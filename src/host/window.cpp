@@ -75,6 +75,7 @@ HostWindow::HostWindow() : keys_(PlatformHasX11Codes()) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(false);
+    setAcceptDrops(true);
     setMinimumSize(64, 48);
     repeat_timer_.setSingleShot(true);
     connect(&repeat_timer_, &QTimer::timeout, this, [this] { RepeatTick(); });

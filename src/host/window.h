@@ -18,6 +18,9 @@ void ClearHostEvents();
 // joystick is open.
 void UpdateJoystickPolling();
 void CloseAllJoysticks();  // HostCleanup
+// Files dropped on the window, oldest first: each queued one also queues an EventFileDrop.
+void QueueDroppedFile(const std::string& path);
+std::string TakeDroppedFile();
 void CloseAudio();
 void RemoveAllTimers();
 bool OnGuiThread();
@@ -52,6 +55,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override;
     void closeEvent(QCloseEvent*) override;
     void focusOutEvent(QFocusEvent*) override;
+    void dragEnterEvent(QDragEnterEvent*) override;
+    void dropEvent(QDropEvent*) override;
     bool focusNextPrevChild(bool) override { return false; }
 
 private:

@@ -2,6 +2,8 @@
 // P6 joystick byte (active low: bit 0 up, 1 down, 2 left, 3 right, 4..7 buttons 1..4).
 #pragma once
 
+#include <string>
+
 #include "base/types.h"
 
 // The host joysticks as the reader sees them; the desktop program implements it over the
@@ -11,6 +13,7 @@ public:
     using Handle = void*;
     virtual ~IJoyHost() = default;
     virtual int Count() = 0;
+    virtual std::string Name(int) { return std::string(); }
     virtual bool IsOpen(int index) = 0;
     virtual Handle Open(int index) = 0;  // null on failure
     virtual void Close(Handle joy) = 0;

@@ -75,7 +75,11 @@ void ZCons::DrawFrame() {
     cx_ = 1;
     cy_ = 0;
     // The caption goes on the frame's top row, before the text area shrinks inside it.
-    PutSjis(" " + Utf8ToShiftJis(caption_) + " ", Mode::Raw);
+    // Appended piecewise: g++ 12 warns falsely (-Wrestrict) on " " + text + " ".
+    std::string framed(1, ' ');
+    framed.append(Utf8ToShiftJis(caption_));
+    framed.push_back(' ');
+    PutSjis(framed, Mode::Raw);
 }
 
 void ZCons::Locate(int x, int y) {

@@ -596,3 +596,26 @@ TEST_F(Config, DokoGlobalSection) {
 }
 
 }  // namespace
+
+TEST_F(Config, RecentFilesKeepTheLastFiveNewestFirstAcrossAWrite) {
+    auto Load = [] {
+        auto cfg = std::make_unique<CFG6>();
+        EXPECT_TRUE(cfg->Init());
+        cfg->SetSaveQuit(false);
+        return cfg;
+    };
+    {
+        auto cfg = Load();
+        EXPECT_TRUE(cfg->GetRecentFiles(CFG6::Recent::Tape).empty());
+        for (const char* f : {"/a.p6t", "/b.p6t", "/c.p6t", "/d.p6t", "/e.p6t", "/f.p6t", "/c.p6t", ""})
+            cfg->AddRecentFile(CFG6::Recent::Tape, f);
+        cfg->AddRecentFile(CFG6::Recent::Disk, "/x y;z.d88");
+        EXPECT_EQ(cfg->GetRecentFiles(CFG6::Recent::Tape),
+                  (std::vector<std::string>{"/c.p6t", "/f.p6t", "/e.p6t", "/d.p6t", "/b.p6t"}));
+        ASSERT_TRUE(cfg->Write());
+    }
+    auto again = Load();
+    EXPECT_EQ(again->GetRecentFiles(CFG6::Recent::Tape),
+              (std::vector<std::string>{"/c.p6t", "/f.p6t", "/e.p6t", "/d.p6t", "/b.p6t"}));
+    EXPECT_EQ(again->GetRecentFiles(CFG6::Recent::Disk), (std::vector<std::string>{"/x y;z.d88"}));
+}

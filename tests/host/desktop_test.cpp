@@ -75,11 +75,11 @@ TEST(FileKinds, TitlesModesAndFilters) {
     EXPECT_TRUE(GetFileKindInfo(FileTapeSave).save);
     EXPECT_STREQ(GetFileKindInfo(FileTapeSave).filter, GetFileKindInfo(FileTapeLoad).filter);
     EXPECT_FALSE(GetFileKindInfo(FileDokoLoad).save);
-    EXPECT_STREQ(GetFileKindInfo(FileAviSave).filter, "AVIファイル (*.avi);;全てのファイル (*.*)");
+    EXPECT_STREQ(GetFileKindInfo(FileAviSave).filter, "AVIファイル (*.avi);;全てのファイル (*)");
     for (int kind : {-1, 12, 99}) {
         EXPECT_FALSE(GetFileKindInfo(kind).save);
         EXPECT_STREQ(GetFileKindInfo(kind).title, "ファイル選択");
-        EXPECT_STREQ(GetFileKindInfo(kind).filter, "全てのファイル (*.*)");
+        EXPECT_STREQ(GetFileKindInfo(kind).filter, "全てのファイル (*)");
     }
     const bool saves[] = {false, true, false, false, true, false, false, false, true, false, true, true};
     for (int k = 0; k < 12; ++k) EXPECT_EQ(GetFileKindInfo(k).save, saves[k]) << k;

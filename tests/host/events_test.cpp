@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QUrl>
 
 #include <thread>
 #include <vector>
@@ -214,3 +216,20 @@ TEST_F(WindowTest, FlipFromAnotherThreadShowsTheFrame) {
 }
 
 }  // namespace
+
+TEST_F(WindowTest, DroppedLocalFilesAreQueuedInOrder) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/tmp/a game.p6t"), QUrl("https://example.invalid/x.d88"),
+                  QUrl::fromLocalFile("/tmp/b.d88")});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window_, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window_, &drop);
+    auto evs = Drain();
+    ASSERT_EQ(evs.size(), 2u);
+    EXPECT_EQ(evs[0].type, EventFileDrop);
+    EXPECT_EQ(TakeDroppedFile(), "/tmp/a game.p6t");
+    EXPECT_EQ(TakeDroppedFile(), "/tmp/b.d88");
+    EXPECT_EQ(TakeDroppedFile(), "");
+}

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# A right click on the real window opens the pop-up menu and runs the command chosen: under
+# Xvfb, with HARUNOKI_TEST_MENU the menu is listed on stderr instead of shown, and the
+# command "終了" (23) ends the program.
+set -u
+program="$1"
+diagrom="$2"
+for tool in xvfb-run xdotool; do
+  command -v $tool >/dev/null || { echo "SKIP: $tool not installed"; exit 0; }
+done
+work=$(mktemp -d)
+trap '[[ -n "${KEEP:-}" ]] || rm -rf "$work"' EXIT
+cp "$program" "$work/harunoki"
+fail() { echo "FAIL: $*"; exit 1; }
+
+cat > "$work/session.sh" <<'INNER'
+set -u
+work="$1"
+unset QT_QPA_PLATFORM
+export SDL_AUDIODRIVER=dummy HARUNOKI_TEST_ANSWERS=yes HARUNOKI_TEST_MENU=23
+"$work/harunoki" 2>"$work/err.txt" &
+pid=$!
+win=""
+for i in $(seq 50); do
+  win=$(xdotool search --name "HARUNOKI" 2>/dev/null | head -1)
+  [[ -n "$win" ]] && break
+  sleep 0.1
+done
+[[ -n "$win" ]] || { echo "no window"; kill $pid; exit 1; }
+sleep 1
+xdotool mousemove --window "$win" 200 200 click 3
+for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+if kill -0 $pid 2>/dev/null; then kill $pid; echo "still running"; exit 1; fi
+wait $pid
+echo "exit $?" > "$work/status"
+INNER
+HARUNOKI_DIAGROM_DIR="$diagrom" xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/session.sh" "$work" \
+  || fail "session failed: $(cat "$work/err.txt" 2>/dev/null)"
+grep -q "HARUNOKI-MENU: システム" "$work/err.txt" || fail "no menu: $(cat "$work/err.txt")"
+grep -q "HARUNOKI-MENU:   終了 #23" "$work/err.txt" || fail "no quit item: $(cat "$work/err.txt")"
+grep -q "HARUNOKI-MENU:   リセット #21" "$work/err.txt" || fail "no reset item"
+[[ "$(cat "$work/status")" == "exit 0" ]] || fail "ended with $(cat "$work/status")"
+echo PASS
