@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "capture/avi6.h"
 #include "core/hostif.h"
 #include "core/thread.h"
 #include "emulation/autotype.h"
@@ -20,7 +21,7 @@ class SND6;
 class JOY6;
 class cRing;
 
-class EL6 : public cThread {
+class EL6 : public cThread, public AVI6 {
 public:
     explicit EL6(IHost* host);
     ~EL6() override;
@@ -53,6 +54,13 @@ public:
     // a break request ends the call after the instruction that fired it (the request is then
     // cleared), and the next call goes on with the rest of that frame.
     FrameResult RunFrameWithBreaks(bool present);
+
+    // Video capture of the screen output's picture with the mixed sound, at the configured
+    // frame skip, sample rate and "AviRle". The emulation thread is stopped around the change
+    // and started again when it ran. While a capture runs every frame is drawn and captured
+    // (the breakpoint and monitor loops capture nothing), and F6 and F7 go to the machine.
+    bool StartVideoCapture(const std::string& path);
+    void StopVideoCapture();
 
     bool DrawFrame();
     void FeedSound(int samples, cRing* capture = nullptr);
