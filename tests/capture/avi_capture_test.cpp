@@ -201,10 +201,10 @@ TEST(AviCapture, WriteFrameRefusesWithoutCaptureOrSurface) {
     VSurface s8, s16;
     ASSERT_TRUE(s8.InitSurface(16, 4, 8));
     ASSERT_TRUE(s16.InitSurface(16, 4, 16));
+    Disk disk;  // outlives the capture, which completes into it when destroyed
     AVI6 avi;
     EXPECT_FALSE(avi.IsCapturing());
     EXPECT_FALSE(avi.WriteFrame(&s8));
-    Disk disk;
     ASSERT_TRUE(avi.StartCapture(std::make_unique<MemorySink>(disk), &s8, 60, 44100, true));
     EXPECT_FALSE(avi.WriteFrame(nullptr));
     EXPECT_FALSE(avi.WriteFrame(&s16));  // the depth is fixed at the start
