@@ -115,6 +115,31 @@ TEST_F(RunnerAviTest, FfprobeReadsAndFfmpegDecodesTheCaptures) {
     }
 }
 
+// A file size limit makes the writes fail as a full disk would (EFBIG instead of ENOSPC).
+TEST_F(RunnerAviTest, FileThatCannotGrowKeepsThePlayableFramesBeforeIt) {
+    const std::string avi = dir / "full.avi";
+    // 8 MB: the 720 x 540 raw frames of 389 KB fill it after about twenty of the thirty.
+    const Result r = testutil::RunCommand("bash -c \"trap '' XFSZ; ulimit -f 8192; " + std::string(HARUNOKI_RUN_EXE) +
+                                          " " + Args() + " --avi-rle off --avi " + avi + "\"");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("録画を停止しました"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(avi), std::string::npos) << r.out;
+    const avitest::AviFile a = Read(avi);
+    ASSERT_EQ(a.error, "");
+    EXPECT_LE(a.bytes.size(), 8192u * 1024);
+    EXPECT_GT(a.avih[4], 0u);
+    EXPECT_LT(a.avih[4], uint32_t(kFrames));
+    EXPECT_EQ(a.CountChunks("00db"), int(a.avih[4]));
+    if (a.has_idx1) {
+        EXPECT_EQ(avitest::IndexFaults(a), "");
+    }
+    if (testutil::RunCommand("ffmpeg -version").status == 0) {
+        const Result decode = testutil::RunCommand("ffmpeg -nostdin -v error -i " + avi + " -f null -");
+        EXPECT_EQ(decode.status, 0);
+        EXPECT_EQ(decode.out, "") << "decoding reported errors";
+    }
+}
+
 TEST_F(RunnerAviTest, BadCaptureArgumentsAndPlaces) {
     struct Case {
         std::string args;
