@@ -113,6 +113,12 @@ TEST_F(RunnerAviTest, FfprobeReadsAndFfmpegDecodesTheCaptures) {
         EXPECT_EQ(decode.status, 0);
         EXPECT_EQ(decode.out, "") << "decoding reported errors";
     }
+    // A run without frames still gives a file with both streams.
+    const std::string empty = dir / "empty.avi";
+    ASSERT_EQ(RunTool("--model 62 --rom-dir " HARUNOKI_DIAGROM " --no-crc --frames 0 --avi " + empty).status, 0);
+    const Result probe = testutil::RunCommand("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 " + empty);
+    EXPECT_EQ(probe.status, 0);
+    EXPECT_EQ(probe.out, "video\naudio\n");
 }
 
 // A file size limit makes the writes fail as a full disk would (EFBIG instead of ENOSPC).
