@@ -58,6 +58,8 @@ bool AVI6::StartCapture(std::unique_ptr<AviSink> sink, const VSurface* surface, 
     samples_.assign(ring_samples_.size(), 0);
 
     writer_.SetSizeLimit(size_limit_);
+    const int capacity = AviSuperIndexCapacity(format_);
+    writer_.SetMaxParts(max_parts_ > 0 ? std::min(max_parts_, capacity) : capacity);
     if (!writer_.Open(std::move(sink), format_)) return false;
     capturing_.store(true, std::memory_order_release);
     return true;
@@ -104,11 +106,11 @@ bool AVI6::WriteFrame(const VSurface* surface) {
     switch (writer_.AddFrame(video, static_cast<uint32_t>(video_bytes), samples_.data(), static_cast<uint32_t>(n))) {
     case cAviWriter::Status::Ok: return true;
     case cAviWriter::Status::LimitReached: {
-        const uint64_t limit = writer_.SizeLimit();
+        const uint64_t bytes = writer_.Size();
         const std::string size =
-            limit >= (1u << 20) ? std::to_string(limit >> 20) + " MB" : std::to_string(limit) + " バイト";
+            bytes >= (1u << 20) ? std::to_string(bytes >> 20) + " MB" : std::to_string(bytes) + " バイト";
         CloseWriter();
-        SetNotice("AVIファイルが上限の " + size + " に達したため、録画を停止しました" + OnLine(path_));
+        SetNotice("AVIファイルが上限のサイズ (" + size + ") に達したため、録画を停止しました" + OnLine(path_));
         return false;
     }
     case cAviWriter::Status::WriteFailed: break;

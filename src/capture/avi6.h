@@ -42,9 +42,14 @@ public:
     // The ring the mixer copies every mixed sample into while a capture runs.
     cRing* CaptureRing() { return &ring_; }
 
-    // The largest file a capture may grow to (at most the AVI 1.0 limit of 1 GiB); a capture
-    // that would pass it stops after its last frame that fits.
-    void SetCaptureSizeLimit(uint64_t bytes) { size_limit_ = bytes; }
+    // The largest RIFF list of a capture file (at most the AVI 1.0 limit of 1 GiB) and how many
+    // of them it may have (0: as many as the header can index). The first list is a plain
+    // AVI 1.0 file; a capture that passes it goes on as an OpenDML file, and one that would
+    // pass the last list stops after its last frame that fits.
+    void SetCaptureSizeLimit(uint64_t bytes, int parts = 0) {
+        size_limit_ = bytes;
+        max_parts_ = parts;
+    }
     // Frames and samples in the current (or last) capture.
     uint32_t CapturedFrames() const { return writer_.Frames(); }
     uint32_t CapturedSamples() const { return writer_.Samples(); }
@@ -64,6 +69,7 @@ private:
     int depth_ = 8;
     bool rle_ = true;
     uint64_t size_limit_ = cAviWriter::kAvi1Limit;
+    int max_parts_ = 0;
     cRing ring_;
     std::vector<uint8_t> frame_;    // uncompressed frame
     std::vector<uint8_t> encoded_;  // RLE8 frame, sized for the worst case

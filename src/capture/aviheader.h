@@ -30,8 +30,26 @@ struct AviTotals {
     bool has_index = true;
 };
 
+// Where the parts of a file that went on past its first RIFF list are indexed (OpenDML):
+// one entry per part and stream, pointing at the part's index chunk of that stream.
+struct AviSuperEntry {
+    uint64_t offset = 0;    // of the index chunk
+    uint32_t size = 0;      // of the index chunk, header included
+    uint32_t duration = 0;  // frames, or samples
+};
+
+struct AviOpenDml {
+    std::vector<AviSuperEntry> video, audio;
+    uint32_t total_frames = 0;  // of every part
+};
+
 constexpr int kAviHeaderBytes = 2048;
 // Index entry flag of a chunk that decodes on its own.
 constexpr uint32_t kAviKeyFrame = 0x10;
 
-std::vector<uint8_t> BuildAviHeader(const AviFormat& format, const AviTotals& totals);
+// With odml the header also carries the two super indexes and the OpenDML header, in the
+// room the padding holds otherwise; totals.frames then counts the first RIFF list only.
+std::vector<uint8_t> BuildAviHeader(const AviFormat& format, const AviTotals& totals,
+                                    const AviOpenDml* odml = nullptr);
+// How many parts the super indexes of an OpenDML header of this format can point to.
+int AviSuperIndexCapacity(const AviFormat& format);

@@ -3,6 +3,7 @@
 // that replaces an older one only when complete.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "capture/avi6.h"
@@ -111,6 +112,10 @@ TEST(AviCapture, FramesAndSoundInterleaveAndTheIndexMatches) {
         EXPECT_TRUE(a.has_idx1);
         EXPECT_EQ(avitest::IndexFaults(a), "");
         EXPECT_EQ(a.index[0].offset, 4u);
+        // A file under the part size is a plain AVI 1.0 file.
+        EXPECT_EQ(a.parts, 1);
+        EXPECT_FALSE(a.has_dmlh);
+        EXPECT_FALSE(a.streams[0].has_indx);
         // Samples as 16-bit words in the order the mixer put them.
         EXPECT_EQ(a.movi[1].size, 735u * 2);
         EXPECT_EQ(a.U16(a.movi[1].data), 100);
@@ -195,6 +200,7 @@ TEST(AviCapture, NoFramesStillMakesAValidFile) {
     EXPECT_TRUE(a.movi.empty());
     EXPECT_TRUE(a.has_idx1);
     EXPECT_TRUE(a.index.empty());
+    EXPECT_FALSE(a.has_dmlh);
 }
 
 TEST(AviCapture, WriteFrameRefusesWithoutCaptureOrSurface) {
@@ -238,7 +244,7 @@ TEST(AviCapture, SmallerOrLargerSurfaceKeepsTheFrameSize) {
     EXPECT_EQ(a.Data(a.movi[1])[0], 0x56);
 }
 
-TEST(AviCapture, SizeLimitStopsAfterTheLastFrameThatFits) {
+TEST(AviCapture, OnePartFileStopsAfterTheLastFrameThatFits) {
     VSurface s;
     ASSERT_TRUE(s.InitSurface(64, 16, 8));  // 1024-byte frames
     const uint64_t frame = 8 + 1024 + 8 + 2 * 100;  // video and sound chunks
@@ -256,7 +262,7 @@ TEST(AviCapture, SizeLimitStopsAfterTheLastFrameThatFits) {
         SCOPED_TRACE(c.limit);
         Disk disk;
         AVI6 avi;
-        avi.SetCaptureSizeLimit(c.limit);
+        avi.SetCaptureSizeLimit(c.limit, 1);  // a plain AVI 1.0 file only
         ASSERT_TRUE(avi.StartCapture(std::make_unique<MemorySink>(disk), &s, 60, 44100, false));
         uint32_t written = 0;
         for (int i = 0; i < 10 && avi.IsCapturing(); ++i) {
@@ -275,6 +281,131 @@ TEST(AviCapture, SizeLimitStopsAfterTheLastFrameThatFits) {
         EXPECT_EQ(a.avih[4], c.frames);
         EXPECT_EQ(a.CountChunks("00db"), int(c.frames));
         EXPECT_EQ(avitest::IndexFaults(a), "");
+    }
+}
+
+// The first byte of frame i's picture as Paint draws it and the capture stores it (bottom row first).
+uint8_t FirstStoredPixel(int height, int frame) { return static_cast<uint8_t>(((height - 1) / 3 + frame) & 0xFF); }
+
+TEST(AviCapture, PastThePartSizeTheFileGoesOnAsOpenDml) {
+    VSurface s;
+    ASSERT_TRUE(s.InitSurface(64, 16, 8));  // 1024-byte frames
+    const uint64_t limit = 6000;            // four or five frames a part
+    Disk disk;
+    AVI6 avi;
+    avi.SetCaptureSizeLimit(limit);
+    ASSERT_TRUE(avi.StartCapture(std::make_unique<MemorySink>(disk), &s, 60, 44100, false));
+    const int frames = 23;
+    for (int i = 0; i < frames; ++i) {
+        Paint(s, i);
+        if (i % 3 != 1) Feed(avi, i * 10, 10 + i);  // some frames without sound
+        ASSERT_TRUE(avi.WriteFrame(&s)) << i;
+    }
+    avi.StopCapture();
+    EXPECT_EQ(avi.TakeCaptureNotice(), "");
+    const avitest::AviFile a = Read(disk);
+    ASSERT_EQ(a.error, "");
+    EXPECT_GT(a.parts, 3);
+    EXPECT_LE(uint64_t(a.riff_size) + 8, limit);
+    EXPECT_EQ(a.CountChunks("00db"), frames);
+    ASSERT_TRUE(a.has_dmlh);
+    EXPECT_EQ(a.dmlh_frames, uint32_t(frames));
+    EXPECT_EQ(a.streams[0].strh[8], uint32_t(frames));  // the stream's whole length
+    EXPECT_LT(a.avih[4], uint32_t(frames));              // the first part's frames
+    EXPECT_EQ(a.avih[4], uint32_t(std::count_if(a.movi.begin(), a.movi.end(), [](const avitest::Chunk& c) {
+                  return c.part == 0 && c.code == "00db";
+              })));
+    EXPECT_EQ(avitest::IndexFaults(a), "");
+    EXPECT_EQ(avitest::OdmlFaults(a), "");
+    EXPECT_EQ(a.streams[0].indx.offsets.size(), size_t(a.parts));
+    // Every frame once, in order, with its sound.
+    int frame = 0;
+    uint32_t samples = 0;
+    for (const avitest::Chunk& c : a.movi) {
+        if (c.code == "01wb") {
+            samples += c.size / 2;
+            continue;
+        }
+        EXPECT_EQ(a.Data(c)[0], FirstStoredPixel(16, frame)) << frame;
+        ++frame;
+    }
+    EXPECT_EQ(samples, a.streams[1].strh[8]);
+    EXPECT_EQ(samples, avi.CapturedSamples());
+    // Each RIFF list stays within the part size.
+    for (size_t at = 0; at < a.bytes.size(); at += 8 + a.U32(at + 4)) EXPECT_LE(a.U32(at + 4) + 8u, limit) << at;
+}
+
+TEST(AviCapture, HeaderRoomForPartsEndsTheCapture) {
+    VSurface s;
+    ASSERT_TRUE(s.InitSurface(64, 16, 8));
+    Disk disk;
+    AVI6 avi;
+    avi.SetCaptureSizeLimit(6000, 3);
+    ASSERT_TRUE(avi.StartCapture(std::make_unique<MemorySink>(disk), &s, 60, 44100, false));
+    int written = 0;
+    for (int i = 0; i < 100 && avi.IsCapturing(); ++i) {
+        Paint(s, i);
+        Feed(avi, i, 20);
+        written += avi.WriteFrame(&s);
+    }
+    EXPECT_FALSE(avi.IsCapturing());
+    EXPECT_NE(avi.TakeCaptureNotice().find("上限"), std::string::npos);
+    const avitest::AviFile a = Read(disk);
+    ASSERT_EQ(a.error, "");
+    EXPECT_EQ(a.parts, 3);
+    EXPECT_EQ(a.dmlh_frames, uint32_t(written));
+    EXPECT_EQ(avitest::OdmlFaults(a), "");
+}
+
+TEST(AviCapture, FullDiskInALaterPartKeepsTheIndexedFrames) {
+    VSurface s;
+    ASSERT_TRUE(s.InitSurface(64, 16, 8));
+    // Where the first run ends tells where the parts lie.
+    Disk probe;
+    {
+        AVI6 avi;
+        avi.SetCaptureSizeLimit(6000);
+        ASSERT_TRUE(avi.StartCapture(std::make_unique<MemorySink>(probe), &s, 60, 44100, false));
+        for (int i = 0; i < 12; ++i) {
+            Paint(s, i);
+            ASSERT_TRUE(avi.WriteFrame(&s));
+        }
+    }
+    const avitest::AviFile whole = Read(probe);
+    ASSERT_EQ(whole.error, "");
+    ASSERT_GE(whole.parts, 2);
+    size_t second = 8 + whole.riff_size;  // start of the second RIFF list
+    const size_t chunk = 8 + 1024;
+    struct Case {
+        const char* name;
+        uint64_t capacity;
+        bool part_kept;
+    } cases[] = {
+        {"full in the second frame of the second part, its index fits", second + 24 + chunk + 600, true},
+        {"full right after its first frame: no room for its index", second + 24 + chunk + 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Disk disk;
+        disk.capacity = c.capacity;
+        AVI6 avi;
+        avi.SetCaptureSizeLimit(6000);
+        ASSERT_TRUE(avi.StartCapture(std::make_unique<MemorySink>(disk), &s, 60, 44100, false));
+        for (int i = 0; i < 12 && avi.IsCapturing(); ++i) {
+            Paint(s, i);
+            avi.WriteFrame(&s);
+        }
+        EXPECT_FALSE(avi.IsCapturing());
+        EXPECT_NE(avi.TakeCaptureNotice().find("書き込めない"), std::string::npos);
+        const avitest::AviFile a = Read(disk);
+        ASSERT_EQ(a.error, "");
+        EXPECT_EQ(a.parts, c.part_kept ? 2 : 1);
+        const uint32_t first = whole.avih[4];
+        EXPECT_EQ(a.avih[4], first);
+        EXPECT_EQ(a.dmlh_frames, c.part_kept ? first + 1 : first);
+        EXPECT_EQ(a.streams[0].strh[8], a.dmlh_frames);
+        EXPECT_EQ(a.CountChunks("00db"), int(a.dmlh_frames));
+        EXPECT_EQ(avitest::OdmlFaults(a), "");
     }
 }
 

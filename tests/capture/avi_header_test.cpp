@@ -109,6 +109,58 @@ TEST(AviHeader, FiguresOfA720x540SixteenBitCapture) {
     EXPECT_EQ(bmp[20] | bmp[21] << 8 | bmp[22] << 16, 777600);  // image size
 }
 
+TEST(AviHeader, OpenDmlHeaderKeepsTheFrameDataAt2048) {
+    struct Case {
+        int depth;
+        int capacity;
+    } cases[] = {{8, 18}, {16, 50}, {24, 50}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        AviFormat f;
+        f.width = 360;
+        f.height = 230;
+        f.depth = c.depth;
+        EXPECT_EQ(AviSuperIndexCapacity(f), c.capacity);
+        AviOpenDml odml;
+        odml.total_frames = 1234;
+        for (int i = 0; i < c.capacity; ++i) {
+            odml.video.push_back({(uint64_t(i) << 30) + 7, 100, 50});
+            odml.audio.push_back({(uint64_t(i) << 30) + 9, 200, 36750});
+        }
+        const std::vector<uint8_t> header = BuildAviHeader(f, AviTotals{.frames = 99, .movi_size = 4}, &odml);
+        ASSERT_EQ(header.size(), 2048u);
+        const avitest::AviFile a = ParseHeaderOnly(f, AviTotals{.frames = 99, .movi_size = 4});
+        const avitest::AviFile o = [&] {
+            std::vector<uint8_t> bytes = header;
+            const char idx[8] = {'i', 'd', 'x', '1', 0, 0, 0, 0};
+            bytes.insert(bytes.end(), idx, idx + 8);
+            const uint32_t riff = static_cast<uint32_t>(bytes.size() - 8);
+            for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<uint8_t>(riff >> (8 * i));
+            return avitest::ReadAvi(std::move(bytes));
+        }();
+        ASSERT_EQ(o.error, "");
+        EXPECT_EQ(o.Code(2044), "movi");
+        EXPECT_TRUE(o.has_dmlh);
+        EXPECT_EQ(o.dmlh_frames, 1234u);
+        EXPECT_EQ(o.avih[4], 99u);                  // the first part
+        EXPECT_EQ(o.streams[0].strh[8], 1234u);     // every part
+        std::vector<uint32_t> plain = a.streams[0].strh;  // only the length differs
+        ASSERT_EQ(plain.size(), 16u);
+        plain[8] = 1234;
+        EXPECT_EQ(o.streams[0].strh, plain);
+        EXPECT_EQ(o.streams[0].strf, a.streams[0].strf);
+        ASSERT_TRUE(o.streams[0].has_indx && o.streams[1].has_indx);
+        EXPECT_EQ(o.streams[0].indx.chunk_id, "00db");
+        EXPECT_EQ(o.streams[1].indx.chunk_id, "01wb");
+        EXPECT_EQ(o.streams[0].indx.type, 0);
+        EXPECT_EQ(o.streams[0].indx.longs_per_entry, 4);
+        ASSERT_EQ(o.streams[1].indx.offsets.size(), size_t(c.capacity));
+        EXPECT_EQ(o.streams[1].indx.offsets.back(), (uint64_t(c.capacity - 1) << 30) + 9);  // 64-bit offsets
+        EXPECT_EQ(o.streams[1].indx.durations.back(), 36750u);
+        EXPECT_FALSE(a.has_dmlh);
+    }
+}
+
 TEST(AviHeader, ColourTableIsBlueGreenRedZero) {
     PaletteEntry palette[256] = {};
     palette[1] = {0x11, 0x22, 0x33, 0x99};

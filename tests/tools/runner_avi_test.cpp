@@ -121,6 +121,38 @@ TEST_F(RunnerAviTest, FfprobeReadsAndFfmpegDecodesTheCaptures) {
     EXPECT_EQ(probe.out, "video\naudio\n");
 }
 
+// With parts of 5 MB (HARUNOKI_TEST_AVI_PART_SIZE) instead of 1 GB, 30 frames of 1.2 MB go on
+// as OpenDML parts; standard tools read every frame and sample back.
+TEST_F(RunnerAviTest, CaptureGoesOnPastThePartSizeAsOpenDml) {
+    const std::string avi = dir / "odml.avi", wav = dir / "odml.wav";
+    const Result r = testutil::RunCommand("HARUNOKI_TEST_AVI_PART_SIZE=5000000 " + std::string(HARUNOKI_RUN_EXE) + " " +
+                                          Args() + " --avi-depth 24 --avi " + avi + " --wav " + wav);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const avitest::AviFile a = Read(avi);
+    ASSERT_EQ(a.error, "");
+    EXPECT_GE(a.parts, 7);
+    EXPECT_EQ(a.dmlh_frames, uint32_t(kFrames));
+    EXPECT_EQ(a.CountChunks("00db"), kFrames);
+    EXPECT_EQ(avitest::IndexFaults(a), "");
+    EXPECT_EQ(avitest::OdmlFaults(a), "");
+    const std::vector<uint8_t> wave = testutil::ReadBinary(wav);
+    ASSERT_GT(wave.size(), 44u);
+    EXPECT_EQ(a.streams[1].strh[8], (wave.size() - 44) / 2);
+
+    if (testutil::RunCommand("ffprobe -version").status != 0) GTEST_SKIP() << "ffprobe is not installed";
+    const Result probe = testutil::RunCommand(
+        "ffprobe -v error -count_packets -show_entries stream=codec_type,nb_read_packets -of csv=p=0 " + avi);
+    EXPECT_EQ(probe.out, "video," + std::to_string(kFrames) + "\naudio," + std::to_string(kFrames) + "\n");
+    const std::string pcm = dir / "odml.pcm";
+    const Result decode = testutil::RunCommand("ffmpeg -nostdin -v error -i " + avi + " -f s16le " + pcm);
+    EXPECT_EQ(decode.status, 0);
+    EXPECT_EQ(decode.out, "") << "decoding reported errors";
+    EXPECT_TRUE(testutil::ReadBinary(pcm) == std::vector<uint8_t>(wave.begin() + 44, wave.end()));
+    const Result frames = testutil::RunCommand("ffmpeg -nostdin -v error -i " + avi + " -an -f null -");
+    EXPECT_EQ(frames.status, 0);
+    EXPECT_EQ(frames.out, "");
+}
+
 // A file size limit makes the writes fail as a full disk would (EFBIG instead of ENOSPC).
 TEST_F(RunnerAviTest, FileThatCannotGrowKeepsThePlayableFramesBeforeIt) {
     const std::string avi = dir / "full.avi";
