@@ -182,7 +182,8 @@ TEST(AviCapture, EightBitCaptureCarriesTheSurfacePalette) {
     ASSERT_EQ(a.error, "");
     const std::vector<uint8_t>& bmp = a.streams[0].strf;
     EXPECT_EQ(bmp[16], 0);  // no compression
-    EXPECT_EQ(std::vector<uint8_t>(bmp.begin() + 40 + 12, bmp.begin() + 40 + 16), (std::vector<uint8_t>{50, 100, 200, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(bmp.begin() + 40 + 12, bmp.begin() + 40 + 16),
+              (std::vector<uint8_t>{50, 100, 200, 0}));
 }
 
 TEST(AviCapture, NoFramesStillMakesAValidFile) {

@@ -107,7 +107,8 @@ TEST_F(RunnerAviTest, FfprobeReadsAndFfmpegDecodesTheCaptures) {
             << probe.out;
         EXPECT_NE(probe.out.find("codec_name=pcm_s16le|codec_type=audio|sample_rate=44100"), std::string::npos)
             << probe.out;
-        const Result duration = testutil::RunCommand("ffprobe -v error -show_entries format=duration -of csv=p=0 " + avi);
+        const Result duration =
+            testutil::RunCommand("ffprobe -v error -show_entries format=duration -of csv=p=0 " + avi);
         EXPECT_NEAR(std::stod(duration.out), kFrames / 60.0, 0.02) << duration.out;
         const Result decode = testutil::RunCommand("ffmpeg -nostdin -v error -i " + avi + " -f null -");
         EXPECT_EQ(decode.status, 0);

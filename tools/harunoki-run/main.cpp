@@ -280,7 +280,8 @@ int main(int argc, char** argv) {
     }
 
     // Tests reach the OpenDML parts of a capture without writing gigabytes.
-    if (const char* part = std::getenv("HARUNOKI_TEST_AVI_PART_SIZE")) el.SetCaptureSizeLimit(std::strtoull(part, nullptr, 10));
+    if (const char* part = std::getenv("HARUNOKI_TEST_AVI_PART_SIZE"))
+        el.SetCaptureSizeLimit(std::strtoull(part, nullptr, 10));
     errno = 0;
     if (!o.avi.empty() && !el.StartVideoCapture(o.avi)) {
         ReportWriteFailure(o.avi, errno);
