@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libsdl2-dev libpng-dev libsndfile1-dev pasmo)
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(libgtest-dev libz80ex-dev xvfb xauth xdotool imagemagick sox)
+  # ffprobe and ffmpeg read back the video captures.
+  packages+=(ffmpeg)
 fi
 # Source of the built-in font images; a Japanese outline font for the menus and dialogs.
 packages+=(xfonts-shinonome fonts-ipafont-gothic)

@@ -45,6 +45,7 @@ int EL6::FrameSkip() const {
 
 EL6::~EL6() {
     Stop();
+    StopCapture();
     delete wmon_;
     delete wmem_;
     delete wreg_;
@@ -231,6 +232,12 @@ EL6::FrameResult EL6::EmulateFrame(FramePicture picture) {
     frame_cut_short_ = !vm_->sche->IsVSYNC();
     if (frame_cut_short_) return frame;
     frame.completed = true;
+    if (!kCheckBreaks && IsCapturing()) {
+        FeedSound(0, CaptureRing());
+        if (DrawFrame()) WriteFrame(scr_->GetSubBuffer());
+        TypeNextCharacter();
+        return frame;
+    }
     FeedSound(0);
     switch (picture) {
     case FramePicture::OnTick:
@@ -323,6 +330,24 @@ void EL6::ApplyPendingActions() {
     if (snapshot_requested_.exchange(false)) snapshot_notice_.Take(*scr_, cfg_->GetImgPath());
 }
 
+bool EL6::StartVideoCapture(const std::string& path) {
+    const bool running = IsRunning();
+    if (running) Stop();
+    // The picture of the current settings fixes the capture's size and depth.
+    scr_->Draw();
+    const bool ok = StartCapture(path, scr_->GetSubBuffer(), 60 / (FrameSkip() + 1), snd_->GetSampleRate(),
+                                 cfg_->GetAviRle());
+    if (running) Start();
+    return ok;
+}
+
+void EL6::StopVideoCapture() {
+    const bool running = IsRunning();
+    if (running) Stop();
+    StopCapture();
+    if (running) Start();
+}
+
 bool EL6::DrawFrame() {
     if (++skip_counter_ <= FrameSkip()) return false;
     // No replay is recorded or played yet.
@@ -343,7 +368,7 @@ void EL6::FeedSound(int samples, cRing* capture) { snd_->Feed(samples, capture);
 
 void EL6::AudioCallback(void* user, int16_t* stream, int length_bytes) {
     EL6* self = static_cast<EL6*>(user);
-    self->snd_->FillAudio(stream, length_bytes / 2, false);
+    self->snd_->FillAudio(stream, length_bytes / 2, self->IsCapturing());
 }
 
 bool EL6::DokoLoad(const std::string&) {
@@ -373,6 +398,8 @@ void EL6::FlipSetting(bool (CFG6::*get)() const, void (CFG6::*set)(bool)) {
 }
 
 bool EL6::HandleFunctionKey(int key, bool alt, bool) {
+    // A capture keeps the picture's size: the display toggles go to the machine instead.
+    if (IsCapturing() && (key == K_F6 || key == K_F7)) return false;
     switch (key) {
     case K_F6:
         if (alt)
@@ -480,6 +507,7 @@ int EL6::RunEventLoop() {
         default: break;
         }
         snapshot_notice_.Show(*host_);
+        if (HasCaptureNotice()) host_->ShowMessage(TakeCaptureNotice(), "Error", MsgIconWarning);
         if (Error::GetError() != Error::ErrNone) ReportError(*host_, MsgIconCritical);
     }
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "capture/avi6.h"
 #include "core/hostif.h"
 #include "core/thread.h"
 #include "emulation/autotype.h"
@@ -26,7 +27,7 @@ class cWndReg;
 class cWndMem;
 class cWndMon;
 
-class EL6 : public cThread {
+class EL6 : public cThread, public AVI6 {
 public:
     explicit EL6(IHost* host);
     ~EL6() override;
@@ -45,7 +46,6 @@ public:
     void ShowPopupMenu(int x, int y);
     MenuState CurrentMenuState() const;
     void RunMenuCommand(int id);
-    bool IsCapturing() const { return false; }  // video capture is not built yet
     // Mounts, loads or types a file dropped on the window by its kind; a file of no known
     // kind is refused with a message.
     void OpenDroppedFile(const std::string& path);
@@ -71,6 +71,13 @@ public:
     // a break request ends the call after the instruction that fired it (the request is then
     // cleared), and the next call goes on with the rest of that frame.
     FrameResult RunFrameWithBreaks(bool present);
+
+    // Video capture of the screen output's picture with the mixed sound, at the configured
+    // frame skip, sample rate and "AviRle". The emulation thread is stopped around the change
+    // and started again when it ran. While a capture runs every frame is drawn and captured
+    // (the breakpoint and monitor loops capture nothing), and F6 and F7 go to the machine.
+    bool StartVideoCapture(const std::string& path);
+    void StopVideoCapture();
 
     bool DrawFrame();
     void FeedSound(int samples, cRing* capture = nullptr);

@@ -18,7 +18,17 @@
 namespace {
 
 // The host's file kinds the menu opens (kind 12 gives the generic open dialog).
-enum : int { KindTape = 0, KindDisk = 2, KindExtRom = 3, KindAnyFile = 12 };
+enum : int {
+    KindTape = 0,
+    KindDisk = 2,
+    KindExtRom = 3,
+    KindDokoLoad = 7,
+    KindDokoSave = 8,
+    KindReplayLoad = 9,
+    KindReplaySave = 10,
+    KindAviSave = 11,
+    KindAnyFile = 12
+};
 
 // Where the tape, disk and extension ROM dialogs opened last: kept for the whole run of the
 // program, across rebuilds of the machine. The two drives share one.
@@ -35,6 +45,7 @@ RememberedFolders& Remembered() {
 MenuState EL6::CurrentMenuState() const {
     MenuState s;
     s.monitor_mode = cfg_->IsMonitorMode();
+    s.capturing = IsCapturing();
     s.any_breakpoint = vm_->bp->AnySet();
     s.tape_path = vm_->cmtl->GetPath();
     s.ext_rom = vm_->mem->GetExtRomPath();
@@ -114,6 +125,14 @@ void EL6::RunMenuCommand(int id) {
     case MenuReset: reset_requested_ = true; break;
     case MenuRestart: host_->PushEvent(EventRestart); break;
     case MenuQuit: host_->PushEvent(EventQuit); break;
+    case MenuAviCapture:
+        if (IsCapturing()) {
+            StopVideoCapture();
+        } else {
+            std::string file = choose(KindAviSave, nullptr, GetApplicationFolder());
+            if (!file.empty()) StartVideoCapture(file);  // a failed start shows nothing
+        }
+        break;
     case MenuAutoType: {
         std::string file = choose(KindAnyFile, nullptr, GetApplicationFolder());
         if (!file.empty() && !StartAutoTypeFile(file)) Error::SetError(Error::ErrUnknown);

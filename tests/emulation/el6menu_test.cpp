@@ -191,6 +191,23 @@ TEST_F(El6Menu, ConfigurationAsksForTheRestartOnlyWhenAccepted) {
     EXPECT_EQ(h.about_model, cfg.GetModel());
 }
 
+TEST_F(El6Menu, CaptureStartsAndStopsFromTheMenu) {
+    EL6 el(&host);
+    ASSERT_TRUE(el.Init(&cfg));
+    host.files = {dir / "play.avi"};
+    el.RunMenuCommand(MenuAviCapture);
+    ASSERT_TRUE(el.IsCapturing());
+    EXPECT_TRUE(el.CurrentMenuState().capturing);
+    const bool scan = cfg.GetScanLine();
+    el.RunMenuCommand(MenuScanLine);  // no effect while capturing
+    EXPECT_EQ(cfg.GetScanLine(), scan);
+    el.RunFrame(true);
+    el.RunMenuCommand(MenuAviCapture);
+    EXPECT_FALSE(el.IsCapturing());
+    EXPECT_EQ(host.opened.back(), "11:" + GetApplicationFolder());
+    EXPECT_TRUE(FileExists(dir / "play.avi"));
+}
+
 TEST_F(El6Menu, DroppedFilesOpenByTheirKind) {
     std::string tape = WriteTape("drop.cas");
     std::string rom = dir / "cart.rom";

@@ -54,6 +54,9 @@ struct Options {
     bool no_status_bar = false;
     bool status_text = false;  // the status bar's rows printed after the last frame
     std::string font_dir;  // fontz12.png and fonth12.png for the window's text
+    std::string avi;        // captures every frame
+    int avi_depth = 0;      // the screen depth while capturing (0: the runner's 8 bits)
+    int avi_rle = -1;       // "AviRle" (-1: the setting's default)
 };
 
 void PutLE(std::string& out, uint32_t v, int bytes) {
@@ -128,6 +131,7 @@ void Usage(FILE* out = stderr) {
                  "                    [--printer FILE] [--tape FILE] [--save-tape FILE] [--boost]\n"
                  "                    [--window-snapshot FILE.png] [--debug-windows] [--no-status-bar]\n"
                  "                    [--status-text] [--font-dir DIR]\n"
+                 "                    [--avi FILE.avi [--avi-depth 8|16|24] [--avi-rle on|off]]\n"
                  "       harunoki-run --tape-to-p6t IN.wav OUT.p6t\n"
                  "       harunoki-run --p6t-to-wav IN.p6t OUT.wav\n"
                  "       harunoki-run --help | --version\n"
@@ -143,6 +147,9 @@ void Usage(FILE* out = stderr) {
                  "  register and memory windows on standard output; --status-text prints the status\n"
                  "  bar's rows there. --font-dir loads the console fonts\n"
                  "  fontz12.png and fonth12.png from DIR (without it the window's text stays blank).\n"
+                 "  --avi captures every frame of the run with its sound into an AVI file, at the\n"
+                 "  screen depth --avi-depth (8 unless given; it also sets the snapshot's depth) and,\n"
+                 "  for 8 bits, RLE-compressed unless --avi-rle off.\n"
                  "  --tape-to-p6t decodes a cassette recording into a tape image and reports doubtful\n"
                  "  bytes; --p6t-to-wav records a P6T or raw tape image as a WAV a machine can load.\n");
 }
@@ -202,10 +209,20 @@ bool Parse(int argc, char** argv, Options& o) {
             o.status_text = true;
         } else if (a == "--font-dir" && value(v)) {
             o.font_dir = v;
+        } else if (a == "--avi" && value(v) && *v) {
+            o.avi = v;
+        } else if (a == "--avi-depth" && value(v) && ParseInt(v, 8, 24, n) && (n == 8 || n == 16 || n == 24)) {
+            o.avi_depth = static_cast<int>(n);
+        } else if (a == "--avi-rle" && value(v) && (std::strcmp(v, "on") == 0 || std::strcmp(v, "off") == 0)) {
+            o.avi_rle = std::strcmp(v, "on") == 0;
         } else {
             std::fprintf(stderr, "harunoki-run: bad argument: %s\n", a.c_str());
             return false;
         }
+    }
+    if (o.avi.empty() && (o.avi_depth || o.avi_rle >= 0)) {
+        std::fprintf(stderr, "harunoki-run: --avi-depth and --avi-rle go with --avi\n");
+        return false;
     }
     if (o.rom_dir.empty() || o.frames < 0) {
         std::fprintf(stderr, "harunoki-run: --rom-dir and --frames are needed\n");
@@ -290,6 +307,8 @@ int main(int argc, char** argv) {
     if (!o.save_tape.empty()) cfg.SetSaveFile(o.save_tape);
     if (o.boost) cfg.SetBoostUp(true);
     if (o.no_status_bar) cfg.SetDispStatus(false);
+    if (o.avi_depth) cfg.SetScrBpp(o.avi_depth);
+    if (o.avi_rle >= 0) cfg.SetAviRle(o.avi_rle == 1);
 
     if (!o.font_dir.empty()) {
         const std::string base = o.font_dir + "/";
@@ -316,6 +335,15 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Tests reach the OpenDML parts of a capture without writing gigabytes.
+    if (const char* part = std::getenv("HARUNOKI_TEST_AVI_PART_SIZE"))
+        el.SetCaptureSizeLimit(std::strtoull(part, nullptr, 10));
+    errno = 0;
+    if (!o.avi.empty() && !el.StartVideoCapture(o.avi)) {
+        ReportWriteFailure(o.avi, errno);
+        return 1;
+    }
+
     const auto start = std::chrono::steady_clock::now();
     int64_t clocks = 0;
     // Every frame is rendered; only the last is converted for the screen, when a snapshot wants it.
@@ -335,6 +363,16 @@ int main(int argc, char** argv) {
     const double emulated_s = double(clocks) / el.Machine()->sche->GetMasterClock();
 
     int status = 0;
+    if (!o.avi.empty()) {
+        // A capture that stopped early (size limit, write error) says why; its file holds the
+        // frames before.
+        el.StopVideoCapture();
+        const std::string notice = el.TakeCaptureNotice();
+        if (!notice.empty()) {
+            std::fprintf(stderr, "harunoki-run: %s\n", notice.c_str());
+            status = 1;
+        }
+    }
     errno = 0;
     if (!o.dump_memory.empty() && !DumpMemory(el.Machine(), o.dump_memory)) {
         ReportWriteFailure(o.dump_memory, errno);
