@@ -333,12 +333,13 @@ InitWork:
         call Fill
         ELSE
         ; The last byte of the area is the speech test's result, FFH until it runs. DE
-        ; points at it after the fill; the two NOPs make these instructions take as long
-        ; as the one byte more the fill would copy, so nothing after them moves in time.
+        ; points at it after the fill (so E is FFH); the two NOPs make these instructions
+        ; take as long as the one byte more the fill would copy, so nothing after them
+        ; moves in time.
         ld bc,WORK_SIZE - 1
         xor a
         call Fill
-        dec a
+        ld a,e
         ld (de),a
         nop
         nop

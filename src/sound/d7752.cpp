@@ -53,7 +53,8 @@ int cD7752::FrameSizeOf(int mode) {
     return sizes[mode & 7];
 }
 
-cD7752::cD7752() : FrameSize(FrameSizeOf(0)) {}
+// A chip that was never given a mode speaks as in mode 0.
+cD7752::cD7752() : FrameSize(FrameSizeOf(0)) { Start(0); }
 
 cD7752::~cD7752() = default;
 
