@@ -1,7 +1,9 @@
-// harunoki-run with the diagnostic ROM's speech test (CTRL+V) on the mkII and the PC-6601:
-// the chip speaks to the end without error, the WAV holds about a second of speech with
-// its energy in the voice band, and two runs write the same file.
+// harunoki-run with the diagnostic ROM's speech tests on the mkII and the PC-6601: with
+// CTRL+V the chip speaks to the end without error, the WAV holds about a second of speech
+// with its energy in the voice band, and two runs write the same file; with CTRL+F it plays
+// phrase 0 from the --wave-dir folder at its recorded length.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <cmath>
 #include <complex>
@@ -133,6 +135,57 @@ TEST(RunnerSpeechNotRun, TheResultReadsFFHUntilTheTestRuns) {
     const std::vector<uint8_t> m = testutil::ReadBinary(dir / "m.bin");
     ASSERT_EQ(m.size(), 0x10000u);
     EXPECT_EQ(m[kResult], 0xFF);
+}
+
+// A 0.4 s tone of 500 Hz at half scale, 16-bit stereo at 32 kHz.
+void WritePhrase(const std::string& path) {
+    SF_INFO info = {};
+    info.samplerate = 32000;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    std::vector<short> d;
+    for (int i = 0; i < 12800; i++)
+        for (int c = 0; c < 2; c++) d.push_back(static_cast<short>(16384 * std::sin(2 * M_PI * 500 * i / 32000)));
+    ASSERT_EQ(sf_writef_short(f, d.data(), 12800), 12800);
+    sf_close(f);
+}
+
+TEST_P(RunnerSpeech, APhraseFilePlaysAtItsLength) {
+    // The folder named without a separator at its end.
+    WritePhrase(dir / "f40.wav");
+    std::string folder = dir / "";
+    folder.pop_back();
+    const std::string dump = dir / "mem.bin", wav = dir / "out.wav";
+    testutil::CommandResult r = RunTool("--model " + std::to_string(GetParam()) + " --rom-dir " HARUNOKI_DIAGROM
+                                        " --no-crc --frames 150 --type '\\x06' --wave-dir " + folder + " --wav " +
+                                        wav + " --dump-memory " + dump);
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::vector<uint8_t> m = testutil::ReadBinary(dump);
+    ASSERT_EQ(m.size(), 0x10000u);
+    EXPECT_EQ(m[kResult], 0);
+    int rate = 0;
+    const std::vector<double> s = ReadMono(wav, rate);
+    // The tone's samples: the phrase at half scale, louder than anything the ROM plays.
+    size_t first = s.size(), last = 0;
+    for (size_t i = 0; i < s.size(); i++) {
+        if (std::abs(s[i]) < 0.3) continue;
+        first = std::min(first, i);
+        last = i;
+    }
+    ASSERT_LT(first, last);
+    EXPECT_NEAR(static_cast<double>(last - first) / rate, 0.4, 0.01);
+
+    // Without the file: no speech, the ROM sees a chip that did not start, a line says why.
+    std::remove((dir / "f40.wav").c_str());
+    r = RunTool("--model " + std::to_string(GetParam()) + " --rom-dir " HARUNOKI_DIAGROM
+                " --no-crc --frames 150 --type '\\x06' --wave-dir " + folder + " --dump-memory " + dump);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("f40.wav"), std::string::npos) << r.out;
+    m = testutil::ReadBinary(dump);
+    ASSERT_EQ(m.size(), 0x10000u);
+    EXPECT_EQ(m[kResult], 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, RunnerSpeech, ::testing::Values(62, 66));

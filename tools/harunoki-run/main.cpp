@@ -44,6 +44,7 @@ struct Options {
     std::string tape;       // mounted before the first frame
     std::string save_tape;  // the "save" setting
     bool boost = false;     // BoostUp
+    std::string wave_dir;   // the "WavePath" setting (speech phrase files)
 };
 
 void PutLE(std::string& out, uint32_t v, int bytes) {
@@ -116,6 +117,7 @@ void Usage(FILE* out = stderr) {
                  "                    [--snapshot FILE.png] [--dump-memory FILE]\n"
                  "                    [--type TEXT] [--type-file FILE] [--wav FILE.wav]\n"
                  "                    [--printer FILE] [--tape FILE] [--save-tape FILE] [--boost]\n"
+                 "                    [--wave-dir DIR]\n"
                  "       harunoki-run --tape-to-p6t IN.wav OUT.p6t\n"
                  "       harunoki-run --p6t-to-wav IN.p6t OUT.wav\n"
                  "       harunoki-run --help | --version\n"
@@ -124,7 +126,7 @@ void Usage(FILE* out = stderr) {
                  "  the mixer produced; --printer appends the printer output to FILE. --tape mounts a\n"
                  "  tape image or WAV recording before the first frame; --save-tape names the file CSAVE\n"
                  "  writes (later saves of the run go to FILE-2, FILE-3, ...); --boost switches BoostUp\n"
-                 "  on.\n"
+                 "  on. --wave-dir names the folder of the speech phrase files f40.wav to f44.wav.\n"
                  "  --tape-to-p6t decodes a cassette recording into a tape image and reports doubtful\n"
                  "  bytes; --p6t-to-wav records a P6T or raw tape image as a WAV a machine can load.\n");
 }
@@ -174,6 +176,8 @@ bool Parse(int argc, char** argv, Options& o) {
             o.save_tape = v;
         } else if (a == "--boost") {
             o.boost = true;
+        } else if (a == "--wave-dir" && value(v)) {
+            o.wave_dir = v;
         } else {
             std::fprintf(stderr, "harunoki-run: bad argument: %s\n", a.c_str());
             return false;
@@ -239,6 +243,7 @@ int main(int argc, char** argv) {
     cfg.SetTapeFile(o.tape);
     if (!o.save_tape.empty()) cfg.SetSaveFile(o.save_tape);
     if (o.boost) cfg.SetBoostUp(true);
+    if (!o.wave_dir.empty()) cfg.SetWavePath(o.wave_dir);
 
     HeadlessHost host;
     EL6 el(&host);
