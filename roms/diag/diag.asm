@@ -52,6 +52,8 @@
 ;   F040H   80 bytes  line pattern buffer for the graphics screens
 ;   F090H-F095H       the tape test's own variables (phase, STOP flag, length, timer count
 ;                     of the last tape byte)
+;   F0FDH-F0FFH       mkII/6601: the speech test's frame count, last status and result
+;                     (speechtest.inc)
 ;   stack below F000H
 ;
 ; Interrupts: IM 2 with I = 01H. The interrupt controller gives vector 06H for the timer
