@@ -74,7 +74,7 @@ private:
     bool StartFrames();
     void PutFrame(const int* frame);
     void PlayPhrase();
-    bool PostLoad();
+    bool PostLoad(bool had_event);
     // The accessors of one element of the filter history.
     template <int J, int K>
     static constexpr doko::Slot<VCE6> HistorySlot() {

@@ -1,4 +1,5 @@
 // Save state of the speech device: section "VOICE".
+#include <cstdio>
 #include <mutex>
 
 #include "core/schedule.h"
@@ -81,21 +82,20 @@ bool VCE6::DokoSave(cIni* ini) {
 bool VCE6::DokoLoad(cIni* ini) {
     if (!sche) return false;
     std::lock_guard<cCritical> lock(SoundLock());
-    return DokoSection().Load(ini) && PostLoad();
+    if (!DokoSection().Load(ini)) return false;
+    char key[16];
+    std::snprintf(key, sizeof(key), "Event%08X", EID_FRAME);
+    return PostLoad(doko::SectionView(*ini, SECTION).Find(key) != nullptr);
 }
 
-bool VCE6::PostLoad() {
+bool VCE6::PostLoad(bool had_event) {
     // A phrase's samples are not saved: one that was playing ends at its next frame.
     Phrase.clear();
     PhrasePos = 0;
-    cSche::EventRecord rec;
-    rec.device = this;
-    rec.id = EID_FRAME;
-    const bool running = sche->GetEventRecord(rec);
-    if (!(VStat & ST_BUSY)) {
-        if (running) sche->Delete(this, EID_FRAME);
-        return true;
-    }
-    // A busy state without the frame's record starts the frames afresh.
-    return running || StartFrames();
+    if (had_event) return true;
+    // Without the frame's record: the frames of a busy state start afresh, an idle state
+    // has none.
+    if (VStat & ST_BUSY) return StartFrames();
+    sche->Delete(this, EID_FRAME);
+    return true;
 }
