@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 #include "base/pathutil.h"
 #include "core/schedule.h"
@@ -98,6 +99,21 @@ void VCE6::SetMode(BYTE mode) {
 }
 
 void VCE6::Command(BYTE c) {
+    // A phrase file is read before the sound lock is taken, so that the audio thread does
+    // not wait for the disk. Rate and frame size change only on this thread.
+    std::vector<int> phrase;
+    bool have_phrase = false;
+    if (c <= 4) {
+        const std::string path = PhrasePath(c);
+        PhraseRecording rec;
+        std::string why;
+        if (ReadPhraseFile(path, rec, why)) {
+            phrase = StretchPhrase(rec, SampleRate, GetFrameSize());
+            have_phrase = !phrase.empty();
+        } else {
+            std::fprintf(stderr, "speech: phrase %d not played: %s: %s\n", c, path.c_str(), why.c_str());
+        }
+    }
     std::lock_guard<cCritical> lock(SoundLock());
     Stop();
     if (c == 0xFE) {
@@ -106,17 +122,9 @@ void VCE6::Command(BYTE c) {
     } else if (c == 0xFF) {
     } else if (c >= 5) {
         VStat = ST_ERROR;
-    } else {
-        const std::string path = PhrasePath(c);
-        PhraseRecording rec;
-        std::string why;
-        if (!ReadPhraseFile(path, rec, why)) {
-            std::fprintf(stderr, "speech: phrase %d not played: %s: %s\n", c, path.c_str(), why.c_str());
-            return;
-        }
-        Phrase = StretchPhrase(rec, SampleRate, GetFrameSize());
+    } else if (have_phrase) {
+        Phrase = std::move(phrase);
         PhrasePos = 0;
-        if (Phrase.empty()) return;
         VStat = ST_BUSY;
         if (!StartFrames()) Stop();
     }
