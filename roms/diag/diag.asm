@@ -52,6 +52,8 @@
 ;   F040H   80 bytes  line pattern buffer for the graphics screens
 ;   F090H-F095H       the tape test's own variables (phase, STOP flag, length, timer count
 ;                     of the last tape byte)
+;   F0FDH-F0FFH       mkII/6601: the speech test's frame count, last status and result
+;                     (speechtest.inc)
 ;   stack below F000H
 ;
 ; Interrupts: IM 2 with I = 01H. The interrupt controller gives vector 06H for the timer
@@ -291,6 +293,12 @@ Service:
         ei
         bit 0,c                 ; REQ_PRINT
         call nz,PrintLine
+        IF MODEL NE 60
+        push bc
+        ld a,c
+        call SpeechService
+        pop bc
+        ENDIF
         ld a,c
         call TestService
 ServiceDone:
@@ -321,9 +329,23 @@ STEP_COUNT      EQU ($ - StepTable) / 4
 ; Clears the work area, writes the signature and the model code, enables the chime hook.
 InitWork:
         ld hl,SIGNATURE
+        IF MODEL EQ 60
         ld bc,WORK_SIZE
         xor a
         call Fill
+        ELSE
+        ; The last byte of the area is the speech test's result, FFH until it runs. DE
+        ; points at it after the fill (so E is FFH); the two NOPs make these instructions
+        ; take as long as the one byte more the fill would copy, so nothing after them
+        ; moves in time.
+        ld bc,WORK_SIZE - 1
+        xor a
+        call Fill
+        ld a,e
+        ld (de),a
+        nop
+        nop
+        ENDIF
         ld hl,SignatureText
         ld de,SIGNATURE
         ld bc,16
@@ -1358,6 +1380,9 @@ Build16Next:
         ENDIF
 
         INCLUDE "tapetest.inc"
+        IF MODEL NE 60
+        INCLUDE "speechtest.inc"
+        ENDIF
 
         IF $ GT ROM_SIZE
         .ERROR The program does not fit the ROM

@@ -23,6 +23,7 @@
 #include "peripherals/key6.h"
 #include "sound/psg6.h"
 #include "sound/snd6.h"
+#include "sound/vce6.h"
 #include "tape/autostart.h"
 #include "tape/cmtl.h"
 #include "tape/p6t.h"
@@ -116,6 +117,7 @@ bool EL6::Init(CFG6* cfg) {
         vm_->Reset();
         if (!snd_->ConnectSource(vm_->psg)) return false;
         if (!snd_->ConnectSource(vm_->cmtl)) return false;
+        if (vm_->vce && (!snd_->ConnectSource(vm_->vce) || !vm_->vce->FitRing())) return false;
     } catch (const std::bad_alloc&) {
         Error::SetError(Error::ErrMemory);
         return false;

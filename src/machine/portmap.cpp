@@ -10,6 +10,7 @@ Device* PortDevices::Get(PortDev dev) const {
     case PortDev::Psg: return psg;
     case PortDev::Pio: return pio;
     case PortDev::Cmt: return cmt;
+    case PortDev::Vce: return vce;
     }
     return nullptr;
 }

@@ -13,7 +13,7 @@
 #include "core/iobus.h"
 
 // The devices that own ports.
-enum class PortDev : BYTE { Intr, Mem, Vdg, Psg, Pio, Cmt };
+enum class PortDev : BYTE { Intr, Mem, Vdg, Psg, Pio, Cmt, Vce };
 
 enum class PortDir : BYTE { In = IOBus::portin, Out = IOBus::portout };
 
@@ -42,6 +42,7 @@ struct PortDevices {
     Device* psg = nullptr;
     Device* pio = nullptr;
     Device* cmt = nullptr;
+    Device* vce = nullptr;
 
     Device* Get(PortDev dev) const;
 };

@@ -15,6 +15,7 @@
 #include "peripherals/key6.h"
 #include "peripherals/pio6.h"
 #include "sound/psg6.h"
+#include "sound/vce6.h"
 #include "tape/cmtl.h"
 #include "tape/cmts.h"
 #include "video/vdg6.h"
@@ -29,6 +30,7 @@ VM6::~VM6() {
     delete key;
     delete sub;
     delete pio;
+    delete vce;
     delete psg;
     delete cpu;
     delete vdg;
@@ -121,6 +123,7 @@ void VM6::Reset() {
     pio->Reset();
     psg->Reset();
     cmtl->Rewind();
+    if (vce) vce->Reset();
 }
 
 int VM6::Exec() {

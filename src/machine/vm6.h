@@ -19,6 +19,7 @@ class MEM6;
 class BreakPoints;
 class VDG6;
 class PSG6;
+class VCE6;
 class PIO6;
 class SUB6;
 class KEY6;
@@ -54,6 +55,7 @@ public:
     MEM6* mem = nullptr;
     VDG6* vdg = nullptr;
     PSG6* psg = nullptr;
+    VCE6* vce = nullptr;  // mkII and PC-6601 only
     PIO6* pio = nullptr;
     SUB6* sub = nullptr;
     KEY6* key = nullptr;

@@ -8,6 +8,7 @@
 #include "peripherals/key6.h"
 #include "peripherals/pio6.h"
 #include "sound/psg6.h"
+#include "sound/vce6.h"
 #include "tape/cmtl.h"
 #include "video/vdg6.h"
 
@@ -44,6 +45,12 @@ constexpr PortMapRow kMainPorts[] = {
     {0xC1, 0xC1, 0x00,  In,  Vdg,   VDG62::kInMode,         0},
     {0xC2, 0xC2, 0x00,  Out, Mem,   MEM62::kOutKanjiRom,    0},
     {0xC3, 0xC3, 0x00,  Out, Mem,   MEM62::kOutIgnored,     0},
+    {0xE0, 0xE0, 0x0C,  In,  Vce,   VCE6::kInStatus,        0},
+    {0xE0, 0xE0, 0x0C,  Out, Vce,   VCE6::kOutParam,        0},
+    {0xE2, 0xE2, 0x0C,  In,  Vce,   VCE6::kInE2H,           0},
+    {0xE2, 0xE2, 0x0C,  Out, Vce,   VCE6::kOutMode,         0},
+    {0xE3, 0xE3, 0x0C,  In,  Vce,   VCE6::kInE3H,           0},
+    {0xE3, 0xE3, 0x0C,  Out, Vce,   VCE6::kOutCommand,      0},
     {0xF0, 0xF0, 0x00,  In,  Mem,   MEM62::kInRf0,          0},
     {0xF0, 0xF0, 0x00,  Out, Mem,   MEM62::kOutRf0,         0},
     {0xF1, 0xF1, 0x00,  In,  Mem,   MEM62::kInRf1,          0},
@@ -97,9 +104,14 @@ bool VM62::InitMk2(CFG6* cfg, std::span<const PaletteEntry> palette, bool is6601
     sub = new SUB62(
         this, MakeDeviceID("8049"), sche,
         {.bus = subbus, .intr = intr, .key = key, .read_memory = [this](WORD addr) { return mem->Read(addr); }});
+    vce = new VCE6(this, MakeDeviceID("VOIC"), sche);
     if (!InitCommon(cfg, palette)) return false;
-    const PortDevices ports{.intr = intr62, .mem = mem62, .vdg = vdg62, .psg = psg, .pio = pio, .cmt = cmtl};
-    return ConnectDevices(cfg, kMainPorts, kSubPorts, ports, kPsgClock);
+    const PortDevices ports{
+        .intr = intr62, .mem = mem62, .vdg = vdg62, .psg = psg, .pio = pio, .cmt = cmtl, .vce = vce};
+    if (!ConnectDevices(cfg, kMainPorts, kSubPorts, ports, kPsgClock)) return false;
+    if (!vce->Init(cfg->GetSampleRate(), cfg->GetWavePath())) return false;
+    vce->SetVolume(cfg->GetVoiceVolume());
+    return true;
 }
 
 bool VM62::Init(CFG6* cfg, std::span<const PaletteEntry> palette) { return InitMk2(cfg, palette, false); }

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "tape/fskhalves.h"
-#include "tape/wavreader.h"
+#include "sound/wavreader.h"
 
 namespace {
 

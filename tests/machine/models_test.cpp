@@ -13,6 +13,7 @@
 #include "memory/mem60.h"
 #include "memory/mem62.h"
 #include "sound/psg6.h"
+#include "sound/vce6.h"
 #include "support/test_machine.h"
 #include "tape/cmtl.h"
 #include "video/vdg6.h"
@@ -74,6 +75,12 @@ const Served k62[] = {
     {"C1", In, Vdg, VDG62::kInMode},
     {"C2", Out, Mem, MEM62::kOutKanjiRom},
     {"C3", Out, Mem, MEM62::kOutIgnored},
+    {"E0 E4 E8 EC", In, Vce, VCE6::kInStatus},
+    {"E0 E4 E8 EC", Out, Vce, VCE6::kOutParam},
+    {"E2 E6 EA EE", In, Vce, VCE6::kInE2H},
+    {"E2 E6 EA EE", Out, Vce, VCE6::kOutMode},
+    {"E3 E7 EB EF", In, Vce, VCE6::kInE3H},
+    {"E3 E7 EB EF", Out, Vce, VCE6::kOutCommand},
     {"F0", In, Mem, MEM62::kInRf0},
     {"F0", Out, Mem, MEM62::kOutRf0},
     {"F1", In, Mem, MEM62::kInRf1},
@@ -126,6 +133,7 @@ Device* DeviceOf(VM6* vm, PortDev dev) {
     case Psg: return vm->psg;
     case Pio: return vm->pio;
     case Cmt: return vm->cmtl;
+    case Vce: return vm->vce;
     }
     return nullptr;
 }

@@ -28,6 +28,7 @@
 #include "persistence/dokosection.h"
 #include "persistence/ini.h"
 #include "sound/psg6.h"
+#include "sound/vce6.h"
 #include "support/test_util.h"
 #include "tape/cmtl.h"
 #include "tape/p6t.h"
@@ -88,6 +89,10 @@ const SectionCase kSections[] = {
     {"MEMORY", [](VM6& vm) -> IDoko* { return vm.mem; }, [](VM6& vm) { return vm.mem->DokoSection(); }},
     {"TAPE", [](VM6& vm) -> IDoko* { return vm.cmtl; }, [](VM6& vm) { return vm.cmtl->DokoSection(); },
      [](VM6& vm) { return vm.cmtl->Image()->DokoSection(); }, MountLongTape, "\x0c"},
+    // The diagnostic ROM's speech test (CTRL+V) is speaking in the second state. The
+    // PC-6001 has no speech device.
+    {"VOICE", [](VM6& vm) -> IDoko* { return vm.vce; }, [](VM6& vm) { return vm.vce->DokoSection(); }, nullptr,
+     nullptr, "\x16"},
 };
 
 // Values a key of the form must refuse.
@@ -134,6 +139,7 @@ protected:
         }
         el_ = std::make_unique<EL6>(&host_);
         ASSERT_TRUE(el_->Init(&cfg_));
+        if (!Device()) GTEST_SKIP() << "no " << s.name << " on this model";
         if (s.prepare) s.prepare(Vm(), dir_ / "");
         const std::string text = s.typed;
         ASSERT_TRUE(el_->StartAutoType(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size())));

@@ -57,6 +57,7 @@ struct Options {
     std::string avi;        // captures every frame
     int avi_depth = 0;      // the screen depth while capturing (0: the runner's 8 bits)
     int avi_rle = -1;       // "AviRle" (-1: the setting's default)
+    std::string wave_dir;   // the "WavePath" setting (speech phrase files)
 };
 
 void PutLE(std::string& out, uint32_t v, int bytes) {
@@ -132,6 +133,7 @@ void Usage(FILE* out = stderr) {
                  "                    [--window-snapshot FILE.png] [--debug-windows] [--no-status-bar]\n"
                  "                    [--status-text] [--font-dir DIR]\n"
                  "                    [--avi FILE.avi [--avi-depth 8|16|24] [--avi-rle on|off]]\n"
+                 "                    [--wave-dir DIR]\n"
                  "       harunoki-run --tape-to-p6t IN.wav OUT.p6t\n"
                  "       harunoki-run --p6t-to-wav IN.p6t OUT.wav\n"
                  "       harunoki-run --help | --version\n"
@@ -150,6 +152,7 @@ void Usage(FILE* out = stderr) {
                  "  --avi captures every frame of the run with its sound into an AVI file, at the\n"
                  "  screen depth --avi-depth (8 unless given; it also sets the snapshot's depth) and,\n"
                  "  for 8 bits, RLE-compressed unless --avi-rle off.\n"
+                 "  --wave-dir names the folder of the speech phrase files f40.wav to f44.wav.\n"
                  "  --tape-to-p6t decodes a cassette recording into a tape image and reports doubtful\n"
                  "  bytes; --p6t-to-wav records a P6T or raw tape image as a WAV a machine can load.\n");
 }
@@ -215,6 +218,8 @@ bool Parse(int argc, char** argv, Options& o) {
             o.avi_depth = static_cast<int>(n);
         } else if (a == "--avi-rle" && value(v) && (std::strcmp(v, "on") == 0 || std::strcmp(v, "off") == 0)) {
             o.avi_rle = std::strcmp(v, "on") == 0;
+        } else if (a == "--wave-dir" && value(v)) {
+            o.wave_dir = v;
         } else {
             std::fprintf(stderr, "harunoki-run: bad argument: %s\n", a.c_str());
             return false;
@@ -309,6 +314,7 @@ int main(int argc, char** argv) {
     if (o.no_status_bar) cfg.SetDispStatus(false);
     if (o.avi_depth) cfg.SetScrBpp(o.avi_depth);
     if (o.avi_rle >= 0) cfg.SetAviRle(o.avi_rle == 1);
+    if (!o.wave_dir.empty()) cfg.SetWavePath(o.wave_dir);
 
     if (!o.font_dir.empty()) {
         const std::string base = o.font_dir + "/";

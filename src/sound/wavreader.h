@@ -1,5 +1,5 @@
-// A recording read through libsndfile, from a file or from bytes in memory, in chunks of
-// interleaved frames as floats in -1..1.
+// A recording (a cassette recording or a speech phrase) read through libsndfile, from a file
+// or from bytes in memory, in chunks of interleaved frames as floats in -1..1.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +9,7 @@
 
 class WavReader {
 public:
-    // The rates a cassette recording may have.
+    // The rates a recording may have.
     static constexpr int kMinRate = 8000, kMaxRate = 192000;
     static constexpr int kMaxChannels = 8;
 

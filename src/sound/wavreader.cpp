@@ -1,4 +1,4 @@
-#include "tape/wavreader.h"
+#include "sound/wavreader.h"
 
 #include <sndfile.h>
 
