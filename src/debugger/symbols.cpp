@@ -1,7 +1,9 @@
 #include "debugger/symbols.h"
 
 #include <cctype>
-#include <fstream>
+
+#include "base/pathutil.h"
+#include "base/regularfile.h"
 
 namespace {
 
@@ -98,19 +100,11 @@ int SymbolTable::ParseListing(std::string_view text) {
 }
 
 bool SymbolTable::LoadFile(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = "cannot read the symbol file " + path;
-        return false;
-    }
     std::string text;
-    char buf[65536];
-    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-        text.append(buf, static_cast<size_t>(in.gcount()));
-        if (text.size() > kMaxFileSize) {
-            *error = "the symbol file " + path + " is larger than 16 MB";
-            return false;
-        }
+    const FileReadStatus status = ReadRegularFile(ToHostEncoding(path), kMaxFileSize, text);
+    if (status != FileReadStatus::Ok) {
+        *error = "cannot read the symbol file " + path + ": " + FileReadStatusText(status);
+        return false;
     }
     SymbolTable loaded;
     if (loaded.ParseListing(text) == 0) {
