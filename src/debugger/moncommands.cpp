@@ -300,25 +300,20 @@ void MonitorEngine::LoadMem() {
     if (!NothingFollows()) return ArgError();
     std::string data;
     const FileReadStatus status = ReadRegularFile(ToHostEncoding(path), 16 * 1024 * 1024, data);
-    sink_->SetColor(kColorError);
-    if (status != FileReadStatus::Ok) {
-        Printf("ファイルを読込めません : %s (%s)\n", path.c_str(), FileReadStatusText(status));
-    } else if (count == -1 ? data.empty() : count <= 0) {
-        Printf("サイズが正しくありません\n");
-    } else if (count != -1 && static_cast<size_t>(count) > data.size()) {
-        Printf("ファイルが短すぎます : %s (%zu バイト)\n", path.c_str(), data.size());
-    } else if (start + (count == -1 ? static_cast<long long>(data.size()) : count) > kAddressSpace) {
-        Printf("アドレス FFFFH を越えます\n");
-    } else {
-        sink_->SetColor(kColorNormal);
-        if (count == -1) count = static_cast<long long>(data.size());
-        for (long long i = 0; i < count; ++i)
-            target_->PokeMemory(static_cast<uint16_t>(start + i), static_cast<uint8_t>(data[static_cast<size_t>(i)]));
-        Printf("LOAD %s -> %04XH-%04XH (%lld バイト)\n", path.c_str(), start, static_cast<unsigned>(start + count - 1),
-               count);
-        return;
+    if (status != FileReadStatus::Ok)
+        return ErrorPrintf("ファイルを読込めません : %s (%s)\n", path.c_str(), FileReadStatusText(status));
+    if (count == -1) {
+        if (data.empty()) return ErrorPrintf("サイズが正しくありません\n");
+        count = static_cast<long long>(data.size());
     }
-    sink_->SetColor(kColorNormal);
+    if (count <= 0) return ErrorPrintf("サイズが正しくありません\n");
+    if (static_cast<size_t>(count) > data.size())
+        return ErrorPrintf("ファイルが短すぎます : %s (%zu バイト)\n", path.c_str(), data.size());
+    if (start + count > kAddressSpace) return ErrorPrintf("アドレス FFFFH を越えます\n");
+    for (long long i = 0; i < count; ++i)
+        target_->PokeMemory(static_cast<uint16_t>(start + i), static_cast<uint8_t>(data[static_cast<size_t>(i)]));
+    Printf("LOAD %s -> %04XH-%04XH (%lld バイト)\n", path.c_str(), start, static_cast<unsigned>(start + count - 1),
+           count);
 }
 
 void MonitorEngine::SaveMem() {
@@ -331,24 +326,15 @@ void MonitorEngine::SaveMem() {
     long long count = 0;
     if (!ReadRangeEnd(start, &count)) return;
     if (!NothingFollows()) return ArgError();
-    sink_->SetColor(kColorError);
-    if (count <= 0) {
-        Printf("サイズが正しくありません\n");
-    } else if (start + count > kAddressSpace) {
-        Printf("アドレス FFFFH を越えます\n");
-    } else {
-        std::string data(static_cast<size_t>(count), '\0');
-        for (long long i = 0; i < count; ++i)
-            data[static_cast<size_t>(i)] = static_cast<char>(target_->PeekMemory(static_cast<uint16_t>(start + i)));
-        if (WriteFileAtomically(ToHostEncoding(path), data)) {
-            sink_->SetColor(kColorNormal);
-            Printf("SAVE %04XH-%04XH -> %s (%lld バイト)\n", start, static_cast<unsigned>(start + count - 1),
-                   path.c_str(), count);
-            return;
-        }
-        Printf("ファイルに書込めません : %s\n", path.c_str());
-    }
-    sink_->SetColor(kColorNormal);
+    if (count <= 0) return ErrorPrintf("サイズが正しくありません\n");
+    if (start + count > kAddressSpace) return ErrorPrintf("アドレス FFFFH を越えます\n");
+    std::string data(static_cast<size_t>(count), '\0');
+    for (long long i = 0; i < count; ++i)
+        data[static_cast<size_t>(i)] = static_cast<char>(target_->PeekMemory(static_cast<uint16_t>(start + i)));
+    if (!WriteFileAtomically(ToHostEncoding(path), data))
+        return ErrorPrintf("ファイルに書込めません : %s\n", path.c_str());
+    Printf("SAVE %04XH-%04XH -> %s (%lld バイト)\n", start, static_cast<unsigned>(start + count - 1), path.c_str(),
+           count);
 }
 
 void MonitorEngine::Reset() {
@@ -409,11 +395,6 @@ void MonitorEngine::LoadSymbols() {
     if (!NothingFollows()) return ArgError();
     std::string error;
     const size_t before = symbols_.Size();
-    if (!symbols_.LoadFile(path, &error)) {
-        sink_->SetColor(kColorError);
-        Printf("%s\n", error.c_str());
-        sink_->SetColor(kColorNormal);
-        return;
-    }
+    if (!symbols_.LoadFile(path, &error)) return ErrorPrintf("%s\n", error.c_str());
     Printf("SYMBOLS %s : %zu\n", path.c_str(), symbols_.Size() - before);
 }

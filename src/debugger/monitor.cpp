@@ -33,13 +33,26 @@ MonitorEngine::MonitorEngine(IMonitorTarget* target, IMonitorTextSink* sink)
 void MonitorEngine::Printf(const char* format, ...) {
     va_list args;
     va_start(args, format);
+    VPrintf(format, args);
+    va_end(args);
+}
+
+void MonitorEngine::ErrorPrintf(const char* format, ...) {
+    sink_->SetColor(kColorError);
+    va_list args;
+    va_start(args, format);
+    VPrintf(format, args);
+    va_end(args);
+    sink_->SetColor(kColorNormal);
+}
+
+void MonitorEngine::VPrintf(const char* format, va_list args) {
     va_list copy;
     va_copy(copy, args);
     const int n = vsnprintf(nullptr, 0, format, copy);
     va_end(copy);
     std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
     if (n > 0) vsnprintf(text.data(), text.size() + 1, format, args);
-    va_end(args);
     PrintText(text);
 }
 
@@ -154,9 +167,7 @@ void MonitorEngine::ExecuteLine(const std::string& line) {
     if (words_.empty()) return;
     const CommandEntry* cmd = FindCommand(words_[0]);
     if (!cmd) {
-        sink_->SetColor(kColorError);
-        Printf("無効なコマンドです : %s\n", words_[0].c_str());
-        sink_->SetColor(kColorNormal);
+        ErrorPrintf("無効なコマンドです : %s\n", words_[0].c_str());
         return;
     }
     if (words_.size() == 2 && words_[1] == "?") {
@@ -198,9 +209,7 @@ void MonitorEngine::Next() {
 }
 
 void MonitorEngine::ArgError() {
-    sink_->SetColor(kColorError);
-    Printf("引数が無効です (arg %d)\n", next_word_);
-    sink_->SetColor(kColorNormal);
+    ErrorPrintf("引数が無効です (arg %d)\n", next_word_);
 }
 
 bool MonitorEngine::ReadRangeEnd(uint16_t start, long long* count) {

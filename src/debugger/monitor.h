@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstdarg>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -63,6 +64,9 @@ private:
     };
 
     void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // In the error colour, then back to normal text.
+    void ErrorPrintf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void VPrintf(const char* format, va_list args) __attribute__((format(printf, 2, 0)));
     void PrintText(std::string_view text);
     void Prompt();
     void ReplaceLine(const std::string& text);
