@@ -22,6 +22,10 @@ CPU6::CPU6(VM6* vm, cSche* sche, const Wiring& wiring)
       bus_request_(wiring.bus_request ? wiring.bus_request : &kNoBusRequest) {}
 CPU6::~CPU6() = default;
 
+BYTE CPU6::PeekMemory(WORD addr) const { return mem_->Read(addr); }
+
+void CPU6::PokeMemory(WORD addr, BYTE data) { mem_->Write(addr, data); }
+
 BYTE CPU6::Fetch(WORD addr, int* m1clocks) {
     BYTE data = mem_->Fetch(addr, m1clocks);
     bp_->Check(BreakPoints::BP_READ, addr, data, 0);

@@ -31,6 +31,11 @@ public:
     CPU6(VM6* vm, cSche* sche, const Wiring& wiring);
     ~CPU6() override;
 
+    // Memory through the current banks as the CPU would reach it, but without waits or
+    // breakpoint checks (for the debugger); a write to a read-only bank has no effect.
+    BYTE PeekMemory(WORD addr) const;
+    void PokeMemory(WORD addr, BYTE data);
+
     // Section "Z80".
     bool DokoSave(cIni* ini) override;
     bool DokoLoad(cIni* ini) override;

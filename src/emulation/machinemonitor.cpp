@@ -4,11 +4,10 @@
 #include "core/schedule.h"
 #include "cpu/cpu6.h"
 #include "machine/vm6.h"
-#include "memory/mem6.h"
 
-uint8_t MachineMonitorTarget::PeekMemory(uint16_t address) { return vm_->mem->Read(address); }
+uint8_t MachineMonitorTarget::PeekMemory(uint16_t address) { return vm_->cpu->PeekMemory(address); }
 
-void MachineMonitorTarget::PokeMemory(uint16_t address, uint8_t data) { vm_->mem->Write(address, data); }
+void MachineMonitorTarget::PokeMemory(uint16_t address, uint8_t data) { vm_->cpu->PokeMemory(address, data); }
 
 void MachineMonitorTarget::OutPort(uint16_t port, uint8_t data) { vm_->iobus->Out(port, data); }
 
