@@ -84,13 +84,12 @@ public:
 
     // Runs the machine when a command left the monitor.
     void RunIfLeft() {
-        if (!leave_) return;
-        leave_ = false;
-        RunFrames();
+        if (leave_) RunFrames();
     }
 
     // Up to the frames, or to the first breakpoint hit, which the monitor then reports.
     void RunFrames() {
+        leave_ = false;
         BreakPoints* bp = el_.Machine()->bp;
         bp->ClearHit();
         for (long done = 0; done < frames_;) {
