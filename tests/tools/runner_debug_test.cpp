@@ -127,4 +127,10 @@ TEST_F(RunnerDebug, BadOptionsAndFilesFailWithAMessage) {
     EXPECT_EQ(RunTool(base + " --load " + big + "@ffe0 --exec 0xFFE0").status, 0);
 }
 
+TEST_F(RunnerDebug, HelpListsTheDebuggingOptions) {
+    const Result help = RunTool("--help");
+    for (const char* option : {"--load FILE@ADDR", "--exec ADDR", "--symbols FILE", "--monitor FILE|-"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+}
+
 }  // namespace
