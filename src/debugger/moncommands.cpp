@@ -1,5 +1,4 @@
 // The monitor's commands.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>

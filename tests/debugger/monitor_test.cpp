@@ -306,7 +306,7 @@ TEST(Monitor, SymbolsNameAddressesAndTargets) {
     MonitorBench b;
     b.target.Place(0x0100, kKit);
     EXPECT_EQ(b.Run("symbols " + file), "SYMBOLS " + file + " : 3\n");
-    EXPECT_EQ(b.Run("disasm START #5").substr(0, 0), "");
+    EXPECT_EQ(b.Run("disasm START #1"), "0100 3E05      LD   A,05H\n");
     EXPECT_EQ(b.Run("disasm 0x104 #2"), "0104 3200C0    LD   (RESULT),A\n0107 CD1001    CALL SUB1\n");
     EXPECT_EQ(b.Run("write result 9"), "WRITE memory [ C000H ] <- 09  (= 9 | +9 | 00001001B )\n");
     EXPECT_EQ(b.Run("b START"), "ブレークポイント #01 を設定します。[ PC : 0100H ]\n");
