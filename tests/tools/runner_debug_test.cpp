@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/run_command.h"
 #include "support/test_util.h"
@@ -125,6 +126,20 @@ TEST_F(RunnerDebug, BadOptionsAndFilesFailWithAMessage) {
     }
     // A binary ending at FFFFH fits, and --exec takes 0x and bare forms.
     EXPECT_EQ(RunTool(base + " --load " + big + "@ffe0 --exec 0xFFE0").status, 0);
+}
+
+TEST_F(RunnerDebug, OutputsOfTheRunComeAfterTheScript) {
+    const std::string base = "--model 62 --rom-dir " HARUNOKI_DIAGROM " --no-crc --frames 20";
+    const std::string plain = dir.path() + "/plain.png", scripted = dir.path() + "/scripted.png";
+    const std::string dump = dir.path() + "/dump.bin";
+    ASSERT_EQ(RunTool(base + " --snapshot " + plain).status, 0);
+    const Result r = RunTool(base + " --snapshot " + scripted + " --dump-memory " + dump + " --monitor " +
+                             Script("write 0xf000 0x5a\n"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(testutil::ReadBinary(scripted), testutil::ReadBinary(plain));
+    const std::vector<uint8_t> memory = testutil::ReadBinary(dump);
+    ASSERT_EQ(memory.size(), 0x10000u);
+    EXPECT_EQ(memory[0xF000], 0x5A);
 }
 
 TEST_F(RunnerDebug, HelpListsTheDebuggingOptions) {

@@ -70,8 +70,8 @@ size_t LeadingBreakLines(const std::vector<std::string>& lines) {
 
 class ScriptRun {
 public:
-    ScriptRun(EL6& el, long frames)
-        : el_(el), frames_(frames), target_(el.Machine(), [this] { leave_ = true; }), monitor_(&target_, &sink_) {}
+    ScriptRun(EL6& el, long frames, bool present)
+        : el_(el), frames_(frames), present_(present), target_(el.Machine(), [this] { leave_ = true; }), monitor_(&target_, &sink_) {}
 
     MonitorEngine& Monitor() { return monitor_; }
 
@@ -94,11 +94,11 @@ public:
         bp->ClearHit();
         for (long done = 0; done < frames_;) {
             if (!bp->AnySet()) {
-                el_.RunFrame(false);
+                el_.RunFrame(present_);
                 ++done;
                 continue;
             }
-            const EL6::FrameResult frame = el_.RunFrameWithBreaks(false);
+            const EL6::FrameResult frame = el_.RunFrameWithBreaks(present_);
             if (frame.break_hit) {
                 bp->ClearHit();
                 monitor_.BreakIn(frame.break_pc);
@@ -111,6 +111,7 @@ public:
 private:
     EL6& el_;
     const long frames_;
+    const bool present_;  // every frame converted for the screen (for a snapshot)
     bool leave_ = false;
     StdoutSink sink_;
     MachineMonitorTarget target_;
@@ -156,10 +157,10 @@ bool LoadBinary(VM6* vm, const LoadRequest& load, std::string* error) {
 }
 
 bool RunMonitorScript(EL6& el, const std::string& script_path, const std::string& symbols_path, long frames,
-                      std::string* error) {
+                      bool present, std::string* error) {
     std::string text;
     if (!script_path.empty() && !ReadScript(script_path, &text, error)) return false;
-    ScriptRun run(el, frames);
+    ScriptRun run(el, frames, present);
     if (!symbols_path.empty() && !run.Monitor().Symbols().LoadFile(symbols_path, error)) return false;
     if (script_path.empty()) {
         run.RunFrames();

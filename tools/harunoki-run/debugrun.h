@@ -23,7 +23,8 @@ bool LoadBinary(VM6* vm, const LoadRequest& load, std::string* error);
 // Runs the monitor commands of the script (one a line; "-" reads standard input) after the
 // given frames, or at the first breakpoint hit when the script begins with breakpoints and a
 // go; every later go runs up to that many frames again, until a breakpoint fires. The console
-// is printed to standard output. symbols_path: a symbol file for the monitor (may be empty).
+// is printed to standard output. symbols_path: a symbol file for the monitor (may be empty);
+// present: every frame is converted for the screen, so that the last one can be saved.
 // Returns false with a message when the script or the symbol file cannot be read.
 bool RunMonitorScript(EL6& el, const std::string& script_path, const std::string& symbols_path, long frames,
-                      std::string* error);
+                      bool present, std::string* error);

@@ -312,7 +312,7 @@ int main(int argc, char** argv) {
     const bool debugging = !o.monitor.empty() || !o.symbols.empty();
     if (debugging) {
         std::string error;
-        if (!RunMonitorScript(el, o.monitor, o.symbols, o.frames, &error)) {
+        if (!RunMonitorScript(el, o.monitor, o.symbols, o.frames, !o.snapshot.empty(), &error)) {
             std::fprintf(stderr, "harunoki-run: %s\n", error.c_str());
             return 1;
         }
