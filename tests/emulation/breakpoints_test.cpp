@@ -155,4 +155,21 @@ TEST_F(BreakpointKit, ABreakpointAtTheStartFiresWhenThePcComesBack) {
     EXPECT_FALSE(RunToBreak(el, &hit, 2));
 }
 
+TEST_F(BreakpointKit, DisassemblyReadsWithoutWaitsOrBreakpoints) {
+    EL6 el(&host);
+    Start(el, 62);
+    BreakPoints* bp = el.Machine()->bp;
+    bp->SetKind(0, BreakPoints::BP_READ);
+    bp->SetAddress(0, At("RDAT"));
+    bp->SetKind(1, BreakPoints::BP_READ);
+    bp->SetAddress(1, At("DATA"));
+    std::string line;
+    EXPECT_EQ(el.Machine()->cpu->Disasm(&line, At("RDAT")), 3);
+    EXPECT_EQ(line, "D007 3A19D0    LD   A,(D019H)");
+    EXPECT_EQ(el.Machine()->cpu->PeekMemory(At("DATA")), 0x41);
+    EXPECT_FALSE(bp->IsRequested());
+    EXPECT_EQ(bp->GetHitNumber(), 0);
+    EXPECT_EQ(el.Machine()->cpu->GetMstate(), 0) << "no wait was counted";
+}
+
 }  // namespace
