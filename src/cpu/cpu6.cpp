@@ -5,6 +5,7 @@
 #include "core/iobus.h"
 #include "cpu/intr.h"
 #include "debugger/breakpoints.h"
+#include "debugger/disasm.h"
 #include "memory/mem6.h"
 #include "persistence/ini.h"
 
@@ -21,6 +22,14 @@ CPU6::CPU6(VM6* vm, cSche* sche, const Wiring& wiring)
       bp_(wiring.bp),
       bus_request_(wiring.bus_request ? wiring.bus_request : &kNoBusRequest) {}
 CPU6::~CPU6() = default;
+
+BYTE CPU6::PeekMemory(WORD addr) const { return mem_->Read(addr); }
+
+void CPU6::PokeMemory(WORD addr, BYTE data) { mem_->Write(addr, data); }
+
+int CPU6::Disasm(std::string* text, WORD addr) const {
+    return Z80Disassembler([this](uint16_t a) { return PeekMemory(a); }).Disasm(text, addr);
+}
 
 BYTE CPU6::Fetch(WORD addr, int* m1clocks) {
     BYTE data = mem_->Fetch(addr, m1clocks);

@@ -2,6 +2,8 @@
 // controller, bus request and breakpoints.
 #pragma once
 
+#include <string>
+
 #include "core/device.h"
 #include "cpu/z80.h"
 #include "persistence/doko.h"
@@ -30,6 +32,13 @@ public:
 
     CPU6(VM6* vm, cSche* sche, const Wiring& wiring);
     ~CPU6() override;
+
+    // Memory through the current banks as the CPU would reach it, but without waits or
+    // breakpoint checks (for the debugger); a write to a read-only bank has no effect.
+    BYTE PeekMemory(WORD addr) const;
+    void PokeMemory(WORD addr, BYTE data);
+    // The disassembly line of the instruction at addr, read as PeekMemory reads; its length.
+    int Disasm(std::string* text, WORD addr) const;
 
     // Section "Z80".
     bool DokoSave(cIni* ini) override;

@@ -262,12 +262,16 @@ void EL6::ExecuteToVsync(FrameResult& frame) {
     [[maybe_unused]] BreakPoints* bp = vm_->bp;
     int total = 0;
     while (!sche->IsVSYNC()) {
+        // While the video device holds the bus no instruction runs: the program counter has
+        // not come anywhere, and a resume must not fire the breakpoint it stopped at.
+        [[maybe_unused]] bool held = false;
+        if constexpr (kCheckBreaks) held = vm_->vdg->IsDisp();
         const int clocks = vm_->Exec();
         sche->Update(clocks);
         total += clocks;
         if constexpr (kCheckBreaks) {
             const WORD pc = vm_->cpu->GetPC();
-            if (bp->Check(BreakPoints::BP_PC, pc, 0, 0) || bp->IsRequested()) {
+            if ((!held && bp->Check(BreakPoints::BP_PC, pc, 0, 0)) || bp->IsRequested()) {
                 frame.break_hit = true;
                 frame.break_pc = pc;
                 break;

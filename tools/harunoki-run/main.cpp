@@ -13,6 +13,8 @@
 #include "base/pathutil.h"
 #include "config/config.h"
 #include "core/schedule.h"
+#include "cpu/cpu6.h"
+#include "debugger/breakpoints.h"
 #include "emulation/el6.h"
 #include "emulation/headlesshost.h"
 #include "emulation/scr6.h"
@@ -29,6 +31,7 @@
 #include "video/jfont.h"
 #include "video/zcons.h"
 
+#include "debugrun.h"
 #include "scratch_folder.h"
 #include "tapeconvert.h"
 
@@ -58,6 +61,10 @@ struct Options {
     int avi_depth = 0;      // the screen depth while capturing (0: the runner's 8 bits)
     int avi_rle = -1;       // "AviRle" (-1: the setting's default)
     std::string wave_dir;   // the "WavePath" setting (speech phrase files)
+    std::vector<LoadRequest> loads;  // --load FILE@ADDR, in the order given
+    long exec = -1;                  // --exec ADDR
+    std::string monitor;             // --monitor FILE ("-": standard input)
+    std::string symbols;             // --symbols FILE
 };
 
 void PutLE(std::string& out, uint32_t v, int bytes) {
@@ -134,6 +141,8 @@ void Usage(FILE* out = stderr) {
                  "                    [--status-text] [--font-dir DIR]\n"
                  "                    [--avi FILE.avi [--avi-depth 8|16|24] [--avi-rle on|off]]\n"
                  "                    [--wave-dir DIR]\n"
+                 "                    [--load FILE@ADDR]... [--exec ADDR] [--symbols FILE]\n"
+                 "                    [--monitor FILE|-]\n"
                  "       harunoki-run --tape-to-p6t IN.wav OUT.p6t\n"
                  "       harunoki-run --p6t-to-wav IN.p6t OUT.wav\n"
                  "       harunoki-run --help | --version\n"
@@ -153,6 +162,11 @@ void Usage(FILE* out = stderr) {
                  "  screen depth --avi-depth (8 unless given; it also sets the snapshot's depth) and,\n"
                  "  for 8 bits, RLE-compressed unless --avi-rle off.\n"
                  "  --wave-dir names the folder of the speech phrase files f40.wav to f44.wav.\n"
+                 "  --load places a binary at ADDR (hexadecimal, 0x optional) before the first frame;\n"
+                 "  --exec starts the CPU at ADDR. --monitor runs the monitor commands of FILE, one a\n"
+                 "  line, after the frames (or at the first breakpoint hit when its first lines set\n"
+                 "  breakpoints and go) and prints the console to standard output; --symbols reads\n"
+                 "  NAME EQU value lines for the disassembler and the monitor.\n"
                  "  --tape-to-p6t decodes a cassette recording into a tape image and reports doubtful\n"
                  "  bytes; --p6t-to-wav records a P6T or raw tape image as a WAV a machine can load.\n");
 }
@@ -220,6 +234,24 @@ bool Parse(int argc, char** argv, Options& o) {
             o.avi_rle = std::strcmp(v, "on") == 0;
         } else if (a == "--wave-dir" && value(v)) {
             o.wave_dir = v;
+        } else if (a == "--load" && value(v)) {
+            LoadRequest load;
+            if (!ParseLoadRequest(v, &load)) {
+                std::fprintf(stderr, "harunoki-run: --load wants FILE@ADDR with ADDR in hexadecimal: %s\n", v);
+                return false;
+            }
+            o.loads.push_back(load);
+        } else if (a == "--exec" && value(v)) {
+            long address = 0;
+            if (!ParseHexAddress(v, &address)) {
+                std::fprintf(stderr, "harunoki-run: --exec wants an address in hexadecimal: %s\n", v);
+                return false;
+            }
+            o.exec = address;
+        } else if (a == "--monitor" && value(v)) {
+            o.monitor = v;
+        } else if (a == "--symbols" && value(v)) {
+            o.symbols = v;
         } else {
             std::fprintf(stderr, "harunoki-run: bad argument: %s\n", a.c_str());
             return false;
@@ -349,9 +381,31 @@ int main(int argc, char** argv) {
         ReportWriteFailure(o.avi, errno);
         return 1;
     }
+    for (const LoadRequest& load : o.loads) {
+        std::string error;
+        if (!LoadBinary(el.Machine(), load, &error)) {
+            std::fprintf(stderr, "harunoki-run: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    if (o.exec >= 0) {
+        cZ80::Register r;
+        el.Machine()->cpu->GetRegister(&r);
+        r.PC = static_cast<WORD>(o.exec);
+        el.Machine()->cpu->SetRegister(r);
+    }
 
     const auto start = std::chrono::steady_clock::now();
     int64_t clocks = 0;
+    const bool debugging = !o.monitor.empty() || !o.symbols.empty();
+    if (debugging) {
+        std::string error;
+        if (!RunMonitorScript(el, o.monitor, o.symbols, o.frames, !o.snapshot.empty(), &error)) {
+            std::fprintf(stderr, "harunoki-run: %s\n", error.c_str());
+            return 1;
+        }
+        o.frames = 0;  // the script ran them
+    }
     // Every frame is rendered; only the last is converted for the screen, when a snapshot wants it.
     std::vector<int16_t> sound;
     SND6* mixer = el.Mixer();
@@ -392,8 +446,8 @@ int main(int argc, char** argv) {
     if (!o.snapshot.empty()) {
         const VSurface* picture = el.Screen()->GetSubBuffer();
         errno = 0;
-        if (o.frames == 0 || !picture || !SavePng(o.snapshot, *picture)) {
-            ReportWriteFailure(o.snapshot, o.frames == 0 || !picture ? 0 : errno);
+        if ((o.frames == 0 && !debugging) || !picture || !SavePng(o.snapshot, *picture)) {
+            ReportWriteFailure(o.snapshot, (o.frames == 0 && !debugging) || !picture ? 0 : errno);
             status = 1;
         }
     }
@@ -414,6 +468,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "harunoki-run: printer output lost: %s\n", o.printer.c_str());
         status = 1;
     }
+    // With a monitor script standard output is the console's text alone.
+    if (debugging) return status;
     std::printf("harunoki-run: %ld frames, %.2f s emulated in %.2f s = %.2fx real time\n", o.frames, emulated_s, host_s,
                 host_s > 0 ? emulated_s / host_s : 0.0);
     return status;
