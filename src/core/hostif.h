@@ -21,7 +21,8 @@ enum HostEventType {
     EventReplayRestart = 11,
     EventFpsUpdate = 12,
     EventDebugBreak = 13,
-    EventFileDrop = 14,  // a file was dropped on the window: IHost::TakeDroppedFile
+    EventFileDrop = 14,      // a file was dropped on the window: IHost::TakeDroppedFile
+    EventMonitorLeave = 15,  // the monitor's "go" or F6: leave monitor mode
 };
 
 // Modifier bits of a key event.
@@ -89,7 +90,7 @@ public:
 
     // Blocks until the next host event; false when waiting failed.
     virtual bool WaitEvent(HostEvent& event) = 0;
-    // Posts one of the kinds 8 to 13 from any thread; any other kind posts nothing.
+    // Posts one of the kinds 8 to 13 or 15 from any thread; any other kind posts nothing.
     virtual bool PushEvent(int kind, int payload = 0) = 0;
 
     virtual void SetCaption(const std::string& text) = 0;

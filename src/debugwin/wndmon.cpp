@@ -40,3 +40,11 @@ void cWndMon::Present(VSurface* screen, int x, int y, const PaletteEntry* colors
     std::lock_guard<std::mutex> hold(lock_);
     ZCons::Present(screen, x, y, colors, count);
 }
+
+void cWndMon::EraseLeft() {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (CursorX() == 0) return;
+    LocateRelative(-1, 0);
+    PutTextRaw(" ");
+    LocateRelative(-1, 0);
+}

@@ -25,6 +25,8 @@ public:
     // Moves the text up by one row.
     void Scroll();
     void SetTextColor(int fg);
+    // Backspace: one column left, blanked, the cursor staying there.
+    void EraseLeft();
 
     // Keys reach the handler; without one they are dropped.
     void SetKeyHandler(KeyHandler handler);

@@ -1,4 +1,7 @@
 #include "emulation/el6.h"
+#include "emulation/el6monitor.h"
+#include "debugwin/machineview.h"
+#include "debugger/disasm.h"
 
 #include <cstdio>
 #include <new>
@@ -102,7 +105,7 @@ bool EL6::Init(CFG6* cfg) {
         scr_->SetIcon(cfg_->GetModel());
         // The panels come first: the window's size depends on theirs.
         if (!stat_->Init(scr_->OutputWidth(), status_source_.DriveCount())) return false;
-        if (!wreg_->Init() || !wmem_->Init() || !wmon_->Init()) return false;
+        if (!wreg_->Init() || !wmem_->Init() || !wmon_->Init() || !InitMonitor()) return false;
         for (ZCons* panel : {static_cast<ZCons*>(stat_), static_cast<ZCons*>(wreg_), static_cast<ZCons*>(wmem_),
                              static_cast<ZCons*>(wmon_)})
             panel->SetPalette(palette_.data(), VSurface::PaletteSize);
@@ -212,6 +215,7 @@ void EL6::RunBreakpointLoop() {
 
 void EL6::RunMonitorLoop() {
     while (!IsCancelRequested()) {
+        ServiceMonitor();
         if (sch_->TakeTick()) DrawFrame();
         FrameWait();
     }
@@ -389,6 +393,14 @@ bool EL6::StartReplay(const std::string&) {
 
 bool EL6::ToggleMonitorMode() {
     Stop();
+    // Leaving: keys not yet handled are dropped, a running command is interrupted.
+    if (cfg_->IsMonitorMode() && monitor_) {
+        {
+            std::lock_guard<std::mutex> hold(monitor_->lock);
+            monitor_->keys.clear();
+        }
+        if (monitor_->engine.Busy()) monitor_->engine.KeyIn(K_F6, false, 0);
+    }
     cfg_->SetMonitorMode(!cfg_->IsMonitorMode());
     vm_->bp->ClearHit();
     scr_->ResizeScreen();
@@ -447,12 +459,12 @@ int EL6::RunEventLoop() {
         if (!host_->WaitEvent(event)) return 0;
         switch (event.type) {
         case EventKeyDown:
-            // In monitor mode keys belong to the monitor; F6 leaves the mode.
+            // In monitor mode keys belong to the monitor; F6 (and its "go") leave the mode.
             if (cfg_->IsMonitorMode()) {
                 if (event.key == K_F6)
                     ToggleMonitorMode();
                 else
-                    wmon_->KeyIn(event.key, event.mod & (KeyModLShift | KeyModRShift), event.unicode);
+                    MonitorKey(event.key, event.mod & (KeyModLShift | KeyModRShift), event.unicode);
                 break;
             }
             // The keyboard device drops presses itself while auto-typing runs.
@@ -495,8 +507,11 @@ int EL6::RunEventLoop() {
         case EventDokoRestart: return 2;
         case EventReplayRestart: return 3;
         case EventDebugBreak:
-            // The monitor reports the break here when it lands.
-            ToggleMonitorMode();
+            if (!cfg_->IsMonitorMode()) ToggleMonitorMode();
+            MonitorBreak(event.pc);
+            break;
+        case EventMonitorLeave:
+            if (cfg_->IsMonitorMode()) ToggleMonitorMode();
             break;
         case EventFpsUpdate: {
             char caption[256];
@@ -517,3 +532,47 @@ int EL6::RunEventLoop() {
         if (Error::GetError() != Error::ErrNone) ReportError(*host_, MsgIconCritical);
     }
 }
+
+// Monitor mode in the window: the monitor engine runs on the emulation thread, which then runs
+// no frames of its own, fed with the keys and break reports the main thread receives.
+bool EL6::InitMonitor() {
+    monitor_ = std::make_unique<MonitorParts>(vm_, wmon_, wmem_, host_);
+    wreg_->SetDisassembler([](const IMachineView& view, WORD address) {
+        Z80Disassembler disassembler([&view](uint16_t a) { return view.Peek(a); });
+        std::string line;
+        disassembler.Disasm(&line, address);
+        return line;
+    });
+    return monitor_->engine.Init();
+}
+
+void EL6::MonitorKey(int key, bool shift, int ch) {
+    if (!monitor_) return;
+    std::lock_guard<std::mutex> hold(monitor_->lock);
+    monitor_->keys.push_back({key, shift, ch});
+}
+
+void EL6::MonitorBreak(uint16_t pc) {
+    if (!monitor_) return;
+    std::lock_guard<std::mutex> hold(monitor_->lock);
+    monitor_->break_pc = pc;
+}
+
+bool EL6::ServiceMonitor() {
+    if (!monitor_) return false;
+    std::vector<MonitorParts::Key> keys;
+    int break_pc;
+    {
+        std::lock_guard<std::mutex> hold(monitor_->lock);
+        keys.swap(monitor_->keys);
+        break_pc = monitor_->break_pc;
+        monitor_->break_pc = -1;
+    }
+    MonitorEngine& engine = monitor_->engine;
+    if (break_pc >= 0) engine.BreakIn(static_cast<uint16_t>(break_pc));
+    for (const auto& k : keys) engine.KeyIn(k.key, k.shift, k.ch);
+    if (engine.Busy()) engine.Step();
+    return engine.Busy();
+}
+
+MonitorEngine* EL6::Monitor() const { return monitor_ ? &monitor_->engine : nullptr; }

@@ -26,6 +26,8 @@ class cWndStat;
 class cWndReg;
 class cWndMem;
 class cWndMon;
+class MonitorEngine;
+struct MonitorParts;
 
 class EL6 : public cThread, public AVI6 {
 public:
@@ -108,6 +110,14 @@ public:
     cWndReg* RegisterWindow() const { return wreg_; }
     cWndMem* MemoryWindow() const { return wmem_; }
     cWndMon* MonitorWindow() const { return wmon_; }
+    MonitorEngine* Monitor() const;
+    // Main thread: a key for the monitor, and a breakpoint hit for it to report; the emulation
+    // thread's monitor loop hands them to the monitor.
+    void MonitorKey(int key, bool shift, int ch);
+    void MonitorBreak(uint16_t pc);
+    // Emulation thread (or a caller while it is stopped): reports a break, passes the keys,
+    // does a slice of a running command; true while that command has work left.
+    bool ServiceMonitor();
     const std::array<PaletteEntry, 256>& Palette() const { return palette_; }
 
     int FramesDrawnSinceReport() const { return frames_drawn_.load(); }
@@ -154,6 +164,8 @@ private:
     cWndReg* wreg_ = nullptr;
     cWndMem* wmem_ = nullptr;
     cWndMon* wmon_ = nullptr;
+    std::unique_ptr<MonitorParts> monitor_;
+    bool InitMonitor();
     MachineStatus status_source_{nullptr};
     bool audio_open_ = false;
     bool turbo_tape_ = false;  // "TurboTAPE", read at each start

@@ -45,7 +45,7 @@ void HeadlessHost::InjectEvent(const HostEvent& event) {
 }
 
 bool HeadlessHost::PushEvent(int kind, int payload) {
-    if (kind < EventQuit || kind > EventDebugBreak) return false;
+    if ((kind < EventQuit || kind > EventDebugBreak) && kind != EventMonitorLeave) return false;
     HostEvent event;
     event.type = kind;
     if (kind == EventFpsUpdate) event.count = payload;

@@ -60,7 +60,8 @@ bool PushEvent(int kind, int payload) {
     case EventQuit:
     case EventRestart:
     case EventDokoRestart:
-    case EventReplayRestart: break;
+    case EventReplayRestart:
+    case EventMonitorLeave: break;
     case EventFpsUpdate: ev.count = payload; break;
     case EventDebugBreak: ev.pc = uint16_t(payload); break;
     default: return false;

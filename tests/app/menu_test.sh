@@ -27,8 +27,12 @@ for i in $(seq 50); do
   sleep 0.1
 done
 [[ -n "$win" ]] || { echo "no window"; kill $pid; exit 1; }
-sleep 1
-xdotool mousemove --window "$win" 200 200 click 3
+# The window may take a moment to take clicks on a loaded machine: click until the menu comes.
+xdotool mousemove --window "$win" 200 200
+for try in $(seq 20); do
+  xdotool click 3
+  for i in $(seq 10); do grep -q "HARUNOKI-MENU" "$work/err.txt" 2>/dev/null && break 2; sleep 0.1; done
+done
 for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
 if kill -0 $pid 2>/dev/null; then kill $pid; echo "still running"; exit 1; fi
 wait $pid

@@ -13,6 +13,7 @@
 #include "debugwin/wndmem.h"
 #include "debugwin/wndmon.h"
 #include "debugwin/wndreg.h"
+#include "debugger/monitor.h"
 #include "emulation/el6.h"
 #include "emulation/headlesshost.h"
 #include "emulation/scr6.h"
@@ -166,15 +167,9 @@ TEST_F(PanelsTest, MonitorModeShowsTheWindowsWithTheMachineState) {
     EXPECT_EQ(el.MemoryWindow()->GetAddress(), 0x8000);  // kept for the next visit
 }
 
-TEST_F(PanelsTest, MonitorModeKeysGoToTheMonitorWindowAndF6Leaves) {
+TEST_F(PanelsTest, MonitorModeKeysGoToTheMonitorAndF6Leaves) {
     EL6 el(&host);
     ASSERT_TRUE(el.Init(&cfg));
-    std::vector<int> keys;
-    bool shifted = false;
-    el.MonitorWindow()->SetKeyHandler([&](int key, bool shift, int ch) {
-        keys.push_back(key);
-        if (key == K_B) shifted = shift && ch == 'B';
-    });
     auto key = [](int code, int mod, uint16_t ch) {
         HostEvent e;
         e.type = EventKeyDown;
@@ -184,19 +179,29 @@ TEST_F(PanelsTest, MonitorModeKeysGoToTheMonitorWindowAndF6Leaves) {
         e.pressed = 1;
         return e;
     };
-    host.InjectEvent(key(K_A, 0, 'a'));       // not in monitor mode: to the machine
-    host.InjectEvent(key(K_F6, 0, 0));        // into monitor mode
+    host.InjectEvent(key(K_A, 0, 'a'));  // not in monitor mode: to the machine
+    host.InjectEvent(key(K_F6, 0, 0));   // into monitor mode
     host.InjectEvent(key(K_B, KeyModRShift, 'B'));
     host.InjectEvent(key(K_F8, KeyModLAlt, 0));  // the monitor's key too, no display toggle
-    host.InjectEvent(key(K_F6, 0, 0));        // out again
     host.PushEvent(EventQuit);
     const bool status = cfg.GetDispStatus();
     el.RunEventLoop();
     el.Stop();
-    EXPECT_FALSE(cfg.IsMonitorMode());
+    el.ServiceMonitor();  // what the monitor loop had not taken yet
+    EXPECT_TRUE(cfg.IsMonitorMode());
     EXPECT_EQ(cfg.GetDispStatus(), status);
-    EXPECT_EQ(keys, (std::vector<int>{K_B, K_F8}));
-    EXPECT_TRUE(shifted);
+    EXPECT_EQ(el.Monitor()->Line(), "B");
+
+    // The monitor's "go" asks the main thread to leave.
+    el.MonitorKey(K_ENTER, false, '\r');  // "B" is no command: an error, a new prompt
+    el.MonitorKey(K_G, false, 'g');
+    el.MonitorKey(K_O, false, 'o');
+    el.MonitorKey(K_ENTER, false, '\r');
+    el.ServiceMonitor();
+    host.PushEvent(EventQuit);
+    el.RunEventLoop();
+    el.Stop();
+    EXPECT_FALSE(cfg.IsMonitorMode());
 }
 
 }  // namespace
