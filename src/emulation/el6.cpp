@@ -40,6 +40,7 @@ int EL6::FrameSkip() const {
 
 EL6::~EL6() {
     Stop();
+    StopRecord();
     if (fps_timer_) host_->RemoveTimer(fps_timer_);
     if (audio_open_) host_->AudioClose();
     if (snd_) snd_->DisconnectAll();
@@ -91,6 +92,7 @@ bool EL6::Init(CFG6* cfg) {
         fps_timer_ = host_->AddTimer(1000, &EL6::FpsTimerCallback, this);
         if (!fps_timer_) return false;
 
+        if (!REPLAY::Init(vm_->key->GetMatrixSize())) return false;
         vm_->Reset();
         if (!snd_->ConnectSource(vm_->psg)) return false;
         if (!snd_->ConnectSource(vm_->cmtl)) return false;
@@ -197,7 +199,7 @@ template <bool kCheckBreaks>
 EL6::FrameResult EL6::EmulateFrame(FramePicture picture) {
     ApplyPendingActions();
     // The keys of a frame that a breakpoint cut short were scanned when it began.
-    if (!frame_cut_short_) vm_->key->ScanMatrix();
+    if (!frame_cut_short_) ScanKeys();
     FrameResult frame;
     ExecuteToVsync<kCheckBreaks>(frame);
     frame_cut_short_ = !vm_->sche->IsVSYNC();
@@ -260,11 +262,22 @@ EL6::FrameResult EL6::RunFrameWithBreaks(bool present) {
     return frame;
 }
 
+void EL6::ScanKeys() {
+    // A played frame's matrix is the one scanned in that same frame.
+    if (GetStatus() == Playing) ReadFrame(vm_->key->GetLiveMatrix());
+    const bool changed = vm_->key->ScanMatrix();
+    if (GetStatus() == Recording) WriteFrame(vm_->key->GetScanCopy(), changed);
+}
+
 void EL6::TypeNextCharacter() {
-    vm_->key->SetBlockPresses(autotype_.IsActive());
+    // A replay types what was auto-typed while it was recorded, in the same frames.
+    for (const BYTE c : TypedInFrame()) vm_->sub->RequestKeyIntr(0, c);
+    vm_->key->SetBlockPresses(autotype_.IsActive() || GetStatus() == Playing);
     if (!autotype_.IsActive()) return;
     const BYTE c = autotype_.NextAutoTypeChar(vm_->cmtl->IsRelayOn());
-    if (c && !vm_->sub->RequestKeyIntr(0, c)) autotype_.HoldBack();
+    if (!c) return;
+    if (GetStatus() == Recording) WriteTyped(c);
+    if (!vm_->sub->RequestKeyIntr(0, c)) autotype_.HoldBack();
 }
 
 bool EL6::StartAutoType(const uint8_t* bytes, int length) {
@@ -309,16 +322,6 @@ void EL6::FeedSound(int samples, cRing* capture) { snd_->Feed(samples, capture);
 void EL6::AudioCallback(void* user, int16_t* stream, int length_bytes) {
     EL6* self = static_cast<EL6*>(user);
     self->snd_->FillAudio(stream, length_bytes / 2, false);
-}
-
-bool EL6::DokoLoad(const std::string&) {
-    Error::SetError(Error::ErrDokoLoad);
-    return false;
-}
-
-bool EL6::StartReplay(const std::string&) {
-    Error::SetError(Error::ErrReplayPlay);
-    return false;
 }
 
 bool EL6::ToggleMonitorMode() {
@@ -385,8 +388,10 @@ int EL6::RunEventLoop() {
                 break;
             }
             // The keyboard device drops presses itself while auto-typing runs.
+            // While a replay plays, its matrix alone drives the keyboard.
             if (!HandleFunctionKey(event.key, event.mod & (KeyModLAlt | KeyModRAlt),
-                                   event.mod & (KeyModLMeta | KeyModRMeta)))
+                                   event.mod & (KeyModLMeta | KeyModRMeta)) &&
+                GetStatus() != Playing)
                 vm_->key->UpdateKey(event.key, true);
             break;
         case EventKeyUp:
@@ -397,6 +402,7 @@ int EL6::RunEventLoop() {
         case EventJoyButtonDown:
         case EventJoyButtonUp:
             // While auto-typing the keyboard device takes only releases from the sticks.
+            if (GetStatus() == Playing) break;
             vm_->key->SetJoyState(joy_->ReadHostJoy(0), joy_->ReadHostJoy(1));
             break;
         case EventQuit:

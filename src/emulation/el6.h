@@ -10,6 +10,7 @@
 #include "core/hostif.h"
 #include "core/thread.h"
 #include "emulation/autotype.h"
+#include "emulation/replay.h"
 #include "emulation/snapshotnotice.h"
 
 class CFG6;
@@ -19,8 +20,9 @@ class SCR6;
 class SND6;
 class JOY6;
 class cRing;
+class cIni;
 
-class EL6 : public cThread {
+class EL6 : public cThread, public REPLAY {
 public:
     explicit EL6(IHost* host);
     ~EL6() override;
@@ -69,9 +71,21 @@ public:
     void StartTapeAutoStart();
     int RunToVsync();
 
-    // Save states and replays; they land with the persistence of the whole machine.
+    // Save states. A save is written to a temporary file and renamed over path when
+    // complete. A load is tried on a fresh machine first, so that a file it refuses leaves
+    // the running machine as it was; the file must be of the running machine's model (start
+    // the layer for ReadStateModel's model first). Errors 17, 18, 19 or the device's.
+    bool DokoSave(const std::string& path);
     bool DokoLoad(const std::string& path);
-    bool StartReplay(const std::string& path);
+    // The "P6Model" of a state file; 0 (and error 17) when it cannot be read or names no model.
+    static int ReadStateModel(const std::string& path);
+    // The whole state as the text of a file, and back, for states kept in memory.
+    bool SaveStateText(std::string& text);
+    bool LoadStateText(const std::string& text, const std::string& path = std::string());
+    // A save state into the file, then recording into it (error 18 or 21).
+    bool StartRecording(const std::string& path);
+    // The largest state or replay file a load reads.
+    static constexpr size_t kMaxStateFileBytes = 64u << 20;
 
     VM6* Machine() const { return vm_; }
     CFG6* Config() const { return cfg_; }
@@ -113,6 +127,10 @@ private:
     // Hands the next auto-typed character to the sub-CPU; one that it cannot take yet is
     // offered again next frame.
     void TypeNextCharacter();
+    // The replay's part of a frame, before and after the matrix scan.
+    void ScanKeys();
+    bool SaveStateInto(cIni& ini);
+    bool LoadStateFrom(cIni& ini);
 
     IHost* host_;
     CFG6* cfg_ = nullptr;

@@ -44,6 +44,10 @@ struct Options {
     std::string tape;       // mounted before the first frame
     std::string save_tape;  // the "save" setting
     bool boost = false;     // BoostUp
+    std::string load_state;     // loaded before the first frame, into a machine of its model
+    std::string save_state;     // written after the last frame
+    std::string record_replay;  // recorded from the first frame to the last
+    std::string play_replay;    // its state loaded, then played from the first frame
 };
 
 void PutLE(std::string& out, uint32_t v, int bytes) {
@@ -116,6 +120,8 @@ void Usage(FILE* out = stderr) {
                  "                    [--snapshot FILE.png] [--dump-memory FILE]\n"
                  "                    [--type TEXT] [--type-file FILE] [--wav FILE.wav]\n"
                  "                    [--printer FILE] [--tape FILE] [--save-tape FILE] [--boost]\n"
+                 "                    [--load-state FILE.dds] [--save-state FILE.dds]\n"
+                 "                    [--record-replay FILE.ddr] [--play-replay FILE.ddr]\n"
                  "       harunoki-run --tape-to-p6t IN.wav OUT.p6t\n"
                  "       harunoki-run --p6t-to-wav IN.p6t OUT.wav\n"
                  "       harunoki-run --help | --version\n"
@@ -125,6 +131,10 @@ void Usage(FILE* out = stderr) {
                  "  tape image or WAV recording before the first frame; --save-tape names the file CSAVE\n"
                  "  writes (later saves of the run go to FILE-2, FILE-3, ...); --boost switches BoostUp\n"
                  "  on.\n"
+                 "  --load-state loads a save state before the first frame (the machine is built for\n"
+                 "  the file's model, --model is then not needed); --save-state saves one after the last\n"
+                 "  frame. --record-replay saves the state into FILE and records the keyboard from the\n"
+                 "  first frame to the last; --play-replay loads a replay's state and plays it back.\n"
                  "  --tape-to-p6t decodes a cassette recording into a tape image and reports doubtful\n"
                  "  bytes; --p6t-to-wav records a P6T or raw tape image as a WAV a machine can load.\n");
 }
@@ -172,6 +182,14 @@ bool Parse(int argc, char** argv, Options& o) {
             o.tape = v;
         } else if (a == "--save-tape" && value(v)) {
             o.save_tape = v;
+        } else if (a == "--load-state" && value(v)) {
+            o.load_state = v;
+        } else if (a == "--save-state" && value(v)) {
+            o.save_state = v;
+        } else if (a == "--record-replay" && value(v)) {
+            o.record_replay = v;
+        } else if (a == "--play-replay" && value(v)) {
+            o.play_replay = v;
         } else if (a == "--boost") {
             o.boost = true;
         } else {
@@ -181,6 +199,10 @@ bool Parse(int argc, char** argv, Options& o) {
     }
     if (o.rom_dir.empty() || o.frames < 0) {
         std::fprintf(stderr, "harunoki-run: --rom-dir and --frames are needed\n");
+        return false;
+    }
+    if (!o.load_state.empty() && !o.play_replay.empty()) {
+        std::fprintf(stderr, "harunoki-run: --load-state and --play-replay both name the starting state\n");
         return false;
     }
     return true;
@@ -240,6 +262,17 @@ int main(int argc, char** argv) {
     if (!o.save_tape.empty()) cfg.SetSaveFile(o.save_tape);
     if (o.boost) cfg.SetBoostUp(true);
 
+    // A state decides the model the machine is built for.
+    const std::string& state_file = !o.load_state.empty() ? o.load_state : o.play_replay;
+    if (!state_file.empty()) {
+        const int model = EL6::ReadStateModel(state_file);
+        if (model == 0) {
+            std::fprintf(stderr, "harunoki-run: %s: %s\n", state_file.c_str(), Error::GetErrorText());
+            return 1;
+        }
+        cfg.SetModel(model);
+    }
+
     HeadlessHost host;
     EL6 el(&host);
     if (!el.Init(&cfg)) {
@@ -248,6 +281,19 @@ int main(int argc, char** argv) {
     }
     if (!o.tape.empty() && !el.Machine()->cmtl->IsMounted()) {
         std::fprintf(stderr, "harunoki-run: %s: %s\n", o.tape.c_str(), Error::ErrorText(Error::ErrTapeMount));
+        return 1;
+    }
+
+    if (!state_file.empty() && !el.DokoLoad(state_file)) {
+        std::fprintf(stderr, "harunoki-run: %s: %s\n", state_file.c_str(), Error::GetErrorMessage().c_str());
+        return 1;
+    }
+    if (!o.play_replay.empty() && !el.StartReplay(o.play_replay)) {
+        std::fprintf(stderr, "harunoki-run: %s: %s\n", o.play_replay.c_str(), Error::GetErrorText());
+        return 1;
+    }
+    if (!o.record_replay.empty() && !el.StartRecording(o.record_replay)) {
+        std::fprintf(stderr, "harunoki-run: %s: %s\n", o.record_replay.c_str(), Error::GetErrorText());
         return 1;
     }
 
@@ -280,6 +326,17 @@ int main(int argc, char** argv) {
     const double emulated_s = double(clocks) / el.Machine()->sche->GetMasterClock();
 
     int status = 0;
+    if (!o.record_replay.empty()) el.StopRecord();
+    if (!o.save_state.empty()) {
+        const auto save_start = std::chrono::steady_clock::now();
+        if (!el.DokoSave(o.save_state)) {
+            std::fprintf(stderr, "harunoki-run: %s: %s\n", o.save_state.c_str(), Error::GetErrorText());
+            status = 1;
+        } else if (std::getenv("HARUNOKI_RUN_TIMES")) {
+            std::fprintf(stderr, "harunoki-run: state saved in %.2f ms\n",
+                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - save_start).count());
+        }
+    }
     errno = 0;
     if (!o.dump_memory.empty() && !DumpMemory(el.Machine(), o.dump_memory)) {
         ReportWriteFailure(o.dump_memory, errno);

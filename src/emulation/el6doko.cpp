@@ -1,0 +1,155 @@
+// The emulation layer's save states: the whole machine into one INI file and back.
+#include <memory>
+#include <new>
+
+#include "base/error.h"
+#include "base/pathutil.h"
+#include "base/regularfile.h"
+#include "config/config.h"
+#include "emulation/el6.h"
+#include "emulation/scr6.h"
+#include "machine/models.h"
+#include "machine/vm6.h"
+#include "peripherals/key6.h"
+#include "persistence/doko.h"
+#include "persistence/ini.h"
+
+namespace {
+
+constexpr const char* kStateHeader = "; === TANPOPO どこでもSAVEファイル ===\n\n";
+
+// A state file's text; false for a file that is missing, too large or not text.
+bool ReadStateFile(const std::string& path, std::string& text) {
+    if (ReadRegularFile(ToHostEncoding(path), EL6::kMaxStateFileBytes, text) != FileReadStatus::Ok) return false;
+    return text.find('\0') == std::string::npos;
+}
+
+bool IsKnownModel(int model) {
+    return model == 60 || model == 62 || model == 64 || model == 66 || model == 68;
+}
+
+}  // namespace
+
+bool EL6::SaveStateInto(cIni& ini) {
+    if (!cfg_->DokoSave(ini)) return false;
+    for (IDoko* device : vm_->DokoDevices())
+        if (device && !device->DokoSave(&ini)) return false;
+    return true;
+}
+
+bool EL6::DokoSave(const std::string& path) {
+    Error::SetError(Error::ErrDokoSave);
+    try {
+        cIni ini;
+        ini.LoadText(path, kStateHeader);
+        if (!SaveStateInto(ini)) return false;
+        if (!ini.Write()) {
+            Error::SetError(Error::ErrDokoSave);
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        Error::SetError(Error::ErrMemory);
+        return false;
+    }
+    Error::SetError(Error::ErrNone);
+    return true;
+}
+
+bool EL6::SaveStateText(std::string& text) {
+    Error::SetError(Error::ErrDokoSave);
+    cIni ini;
+    ini.LoadText(std::string(), kStateHeader);
+    if (!SaveStateInto(ini)) return false;
+    text = ini.ToText();
+    Error::SetError(Error::ErrNone);
+    return true;
+}
+
+// Every device section into a machine that has just been reset.
+static bool LoadDevices(VM6& vm, cIni& ini) {
+    vm.Reset();
+    for (IDoko* device : vm.DokoDevices())
+        if (device && !device->DokoLoad(&ini)) return false;
+    return true;
+}
+
+bool EL6::LoadStateFrom(cIni& ini) {
+    const int running = cfg_->GetModel();
+    if (!cfg_->DokoLoad(ini)) return false;  // error 19: a version this program does not read
+    if (cfg_->GetModel() != running) {
+        // The machine is built per model; a restart builds the file's one first.
+        cfg_->SetModel(running);
+        Error::SetError(Error::ErrDokoLoad);
+        return false;
+    }
+    try {
+        // The file is tried on a machine of its own; only a file it takes reaches the
+        // running one, which then takes it the same way.
+        {
+            std::unique_ptr<VM6> trial(CreateMachine(running, this));
+            if (!trial->Init(cfg_, palette_)) {
+                Error::SetError(Error::ErrDokoLoad);
+                return false;
+            }
+            Error::SetError(Error::ErrDokoLoad);
+            if (!LoadDevices(*trial, ini)) return false;
+        }
+        Error::SetError(Error::ErrDokoLoad);
+        if (!LoadDevices(*vm_, ini)) return false;
+    } catch (const std::bad_alloc&) {
+        Error::SetError(Error::ErrMemory);
+        return false;
+    } catch (Error::Errno code) {
+        Error::SetError(code);
+        return false;
+    }
+    // Typing meant for the machine before the load (a tape's automatic start) is dropped.
+    autotype_.Stop();
+    vm_->key->SetBlockPresses(GetStatus() == Playing);
+    frame_cut_short_ = false;
+    if (scr_ && !scr_->ResizeScreen()) return false;
+    return true;
+}
+
+bool EL6::LoadStateText(const std::string& text, const std::string& path) {
+    Error::SetError(Error::ErrDokoLoad);
+    cIni ini;
+    ini.LoadText(path, text);
+    if (!LoadStateFrom(ini)) return false;
+    Error::SetError(Error::ErrNone);
+    return true;
+}
+
+bool EL6::DokoLoad(const std::string& path) {
+    Error::SetError(Error::ErrDokoLoad);
+    std::string text;
+    if (!ReadStateFile(path, text)) return false;
+    cfg_->SetDokoFile(path);
+    cIni ini;
+    ini.LoadText(path, text);
+    if (!LoadStateFrom(ini)) return false;
+    cfg_->SetDokoFile("");
+    Error::SetError(Error::ErrNone);
+    return true;
+}
+
+int EL6::ReadStateModel(const std::string& path) {
+    std::string text;
+    int model = 0;
+    if (ReadStateFile(path, text)) {
+        cIni ini;
+        ini.LoadText(path, text);
+        ini.GetInt("GLOBAL", "P6Model", model, 0);
+    }
+    if (IsKnownModel(model)) return model;
+    Error::SetError(Error::ErrDokoLoad);
+    return 0;
+}
+
+bool EL6::StartRecording(const std::string& path) {
+    if (GetStatus() != Idle) {
+        Error::SetError(Error::ErrReplayRecord);
+        return false;
+    }
+    return DokoSave(path) && StartRecord(path);
+}
