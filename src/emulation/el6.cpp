@@ -93,6 +93,7 @@ bool EL6::Init(CFG6* cfg) {
         if (!fps_timer_) return false;
 
         if (!REPLAY::Init(vm_->key->GetMatrixSize())) return false;
+        rewind_enabled_ = cfg_->GetRewind();
         vm_->Reset();
         if (!snd_->ConnectSource(vm_->psg)) return false;
         if (!snd_->ConnectSource(vm_->cmtl)) return false;
@@ -217,6 +218,7 @@ EL6::FrameResult EL6::EmulateFrame(FramePicture picture) {
         break;
     }
     TypeNextCharacter();
+    KeepRewindState();
     return frame;
 }
 
@@ -388,6 +390,7 @@ int EL6::RunEventLoop() {
                 break;
             }
             // The keyboard device drops presses itself while auto-typing runs.
+            if (HandleStateKey(event.key, event.mod)) break;
             // While a replay plays, its matrix alone drives the keyboard.
             if (!HandleFunctionKey(event.key, event.mod & (KeyModLAlt | KeyModRAlt),
                                    event.mod & (KeyModLMeta | KeyModRMeta)) &&

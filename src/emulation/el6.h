@@ -11,6 +11,7 @@
 #include "core/thread.h"
 #include "emulation/autotype.h"
 #include "emulation/replay.h"
+#include "emulation/rewind.h"
 #include "emulation/snapshotnotice.h"
 
 class CFG6;
@@ -84,6 +85,20 @@ public:
     bool LoadStateText(const std::string& text, const std::string& path = std::string());
     // A save state into the file, then recording into it (error 18 or 21).
     bool StartRecording(const std::string& path);
+    // Quick slots 1 to 9: a state file and a thumbnail PNG beside it in the slot folder
+    // ("DokoSavePath"). A slot of another model is loaded through the restart path.
+    std::string SlotPath(int slot) const;
+    bool SaveSlot(int slot);
+    bool LoadSlot(int slot);
+    // Rewind ("Rewind" in the settings): a state kept every second of emulated time for
+    // the last minute; StepBack loads the newest and drops it. False when none is kept.
+    bool IsRewindEnabled() const { return rewind_enabled_; }
+    void SetRewindEnabled(bool on);
+    bool StepBack();
+    const RewindBuffer& Rewind() const { return rewind_; }
+    // The state keys: Ctrl+Alt+1..9 saves a slot, Ctrl+Shift+1..9 loads one, F9 steps back.
+    // True when the key was consumed; the machine is stopped around the action.
+    bool HandleStateKey(int key, int mod);
     // The largest state or replay file a load reads.
     static constexpr size_t kMaxStateFileBytes = 64u << 20;
 
@@ -130,7 +145,10 @@ private:
     // The replay's part of a frame, before and after the matrix scan.
     void ScanKeys();
     bool SaveStateInto(cIni& ini);
-    bool LoadStateFrom(cIni& ini);
+    bool LoadStateFrom(cIni& ini, bool refresh_screen);
+    // After a completed frame: a state for rewind once a second.
+    void KeepRewindState();
+    bool SaveThumbnail(const std::string& path) const;
 
     IHost* host_;
     CFG6* cfg_ = nullptr;
@@ -147,6 +165,9 @@ private:
     std::atomic<int> frames_drawn_{0};
     int skip_counter_ = 0;
     bool frame_cut_short_ = false;  // a breakpoint stopped the current frame before VSYNC
+    RewindBuffer rewind_;
+    bool rewind_enabled_ = false;
+    int rewind_frames_ = 0;  // frames since the last kept state
 
     std::atomic<bool> reset_requested_{false};
     std::atomic<bool> snapshot_requested_{false};

@@ -73,7 +73,7 @@ static bool LoadDevices(VM6& vm, cIni& ini) {
     return true;
 }
 
-bool EL6::LoadStateFrom(cIni& ini) {
+bool EL6::LoadStateFrom(cIni& ini, bool refresh_screen) {
     const int running = cfg_->GetModel();
     if (!cfg_->DokoLoad(ini)) return false;  // error 19: a version this program does not read
     if (cfg_->GetModel() != running) {
@@ -107,7 +107,8 @@ bool EL6::LoadStateFrom(cIni& ini) {
     autotype_.Stop();
     vm_->key->SetBlockPresses(GetStatus() == Playing);
     frame_cut_short_ = false;
-    if (scr_ && !scr_->ResizeScreen()) return false;
+    rewind_frames_ = 0;
+    if (refresh_screen && scr_ && !scr_->ResizeScreen()) return false;
     return true;
 }
 
@@ -115,7 +116,7 @@ bool EL6::LoadStateText(const std::string& text, const std::string& path) {
     Error::SetError(Error::ErrDokoLoad);
     cIni ini;
     ini.LoadText(path, text);
-    if (!LoadStateFrom(ini)) return false;
+    if (!LoadStateFrom(ini, false)) return false;
     Error::SetError(Error::ErrNone);
     return true;
 }
@@ -127,7 +128,7 @@ bool EL6::DokoLoad(const std::string& path) {
     cfg_->SetDokoFile(path);
     cIni ini;
     ini.LoadText(path, text);
-    if (!LoadStateFrom(ini)) return false;
+    if (!LoadStateFrom(ini, true)) return false;
     cfg_->SetDokoFile("");
     Error::SetError(Error::ErrNone);
     return true;

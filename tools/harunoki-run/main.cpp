@@ -327,15 +327,9 @@ int main(int argc, char** argv) {
 
     int status = 0;
     if (!o.record_replay.empty()) el.StopRecord();
-    if (!o.save_state.empty()) {
-        const auto save_start = std::chrono::steady_clock::now();
-        if (!el.DokoSave(o.save_state)) {
-            std::fprintf(stderr, "harunoki-run: %s: %s\n", o.save_state.c_str(), Error::GetErrorText());
-            status = 1;
-        } else if (std::getenv("HARUNOKI_RUN_TIMES")) {
-            std::fprintf(stderr, "harunoki-run: state saved in %.2f ms\n",
-                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - save_start).count());
-        }
+    if (!o.save_state.empty() && !el.DokoSave(o.save_state)) {
+        std::fprintf(stderr, "harunoki-run: %s: %s\n", o.save_state.c_str(), Error::GetErrorText());
+        status = 1;
     }
     errno = 0;
     if (!o.dump_memory.empty() && !DumpMemory(el.Machine(), o.dump_memory)) {
