@@ -199,8 +199,12 @@ void EL6::RunMainLoop() {
 template <bool kCheckBreaks>
 EL6::FrameResult EL6::EmulateFrame(FramePicture picture) {
     ApplyPendingActions();
-    // The keys of a frame that a breakpoint cut short were scanned when it began.
-    if (!frame_cut_short_) ScanKeys();
+    // The keys of a frame that a breakpoint cut short were scanned when it began; a state
+    // for rewind is kept between two frames.
+    if (!frame_cut_short_) {
+        KeepRewindState();
+        ScanKeys();
+    }
     FrameResult frame;
     ExecuteToVsync<kCheckBreaks>(frame);
     frame_cut_short_ = !vm_->sche->IsVSYNC();
@@ -218,7 +222,6 @@ EL6::FrameResult EL6::EmulateFrame(FramePicture picture) {
         break;
     }
     TypeNextCharacter();
-    KeepRewindState();
     return frame;
 }
 

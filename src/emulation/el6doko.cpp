@@ -12,6 +12,7 @@
 #include "machine/vm6.h"
 #include "peripherals/key6.h"
 #include "persistence/doko.h"
+#include "persistence/dokovalue.h"
 #include "persistence/ini.h"
 
 namespace {
@@ -24,6 +25,33 @@ bool ReadStateFile(const std::string& path, std::string& text) {
     return text.find('\0') == std::string::npos;
 }
 
+// Typing still to come belongs to the state, in a section after the machine's that other
+// readers skip; a file without it types nothing.
+constexpr const char* kAutoTypeSection = "AUTOTYPE";
+
+bool SaveAutoType(cIni& ini, const cAutoType::Pending& p) {
+    if (p.text.empty()) return true;
+    return ini.PutValue(kAutoTypeSection, nullptr, "Text", doko::ToHex(p.text.data(), p.text.size())) &&
+           ini.PutValue(kAutoTypeSection, nullptr, "Delay", std::to_string(p.delay)) &&
+           ini.PutValue(kAutoTypeSection, nullptr, "RelayWait", p.relay_wait ? "Yes" : "No");
+}
+
+bool ReadAutoType(const cIni& ini, cAutoType::Pending& p) {
+    p = cAutoType::Pending();
+    std::string text, delay, wait;
+    if (!ini.GetString(kAutoTypeSection, "Text", text, "")) return true;
+    ini.GetString(kAutoTypeSection, "Delay", delay, "0");
+    ini.GetString(kAutoTypeSection, "RelayWait", wait, "No");
+    long long frames = 0;
+    if (text.size() % 2 || text.size() / 2 > cAutoType::MaxFileSize * 2) return false;
+    p.text.resize(text.size() / 2);
+    if (!doko::FromHex(text, p.text.data(), p.text.size()) || !doko::ParseRanged(delay, frames, 0, 255) ||
+        !cIni::ParseBool(wait, p.relay_wait))
+        return false;
+    p.delay = static_cast<int>(frames);
+    return true;
+}
+
 bool IsKnownModel(int model) {
     return model == 60 || model == 62 || model == 64 || model == 66 || model == 68;
 }
@@ -34,7 +62,7 @@ bool EL6::SaveStateInto(cIni& ini) {
     if (!cfg_->DokoSave(ini)) return false;
     for (IDoko* device : vm_->DokoDevices())
         if (device && !device->DokoSave(&ini)) return false;
-    return true;
+    return SaveAutoType(ini, autotype_.GetPending());
 }
 
 bool EL6::DokoSave(const std::string& path) {
@@ -82,6 +110,11 @@ bool EL6::LoadStateFrom(cIni& ini, bool refresh_screen) {
         Error::SetError(Error::ErrDokoLoad);
         return false;
     }
+    cAutoType::Pending typing;
+    if (!ReadAutoType(ini, typing)) {
+        Error::SetError(Error::ErrDokoLoad);
+        return false;
+    }
     try {
         // The file is tried on a machine of its own; only a file it takes reaches the
         // running one, which then takes it the same way.
@@ -103,9 +136,10 @@ bool EL6::LoadStateFrom(cIni& ini, bool refresh_screen) {
         Error::SetError(code);
         return false;
     }
-    // Typing meant for the machine before the load (a tape's automatic start) is dropped.
-    autotype_.Stop();
-    vm_->key->SetBlockPresses(GetStatus() == Playing);
+    // Typing meant for the machine before the load (a tape's automatic start) gives way to
+    // the typing the state had.
+    autotype_.Resume(typing);
+    vm_->key->SetBlockPresses(autotype_.IsActive() || GetStatus() == Playing);
     frame_cut_short_ = false;
     rewind_frames_ = 0;
     if (refresh_screen && scr_ && !scr_->ResizeScreen()) return false;

@@ -73,13 +73,17 @@ void EL6::SetRewindEnabled(bool on) {
     if (!on) rewind_.Clear();
 }
 
+// Called before each frame, so that a kept state lies between two frames.
 void EL6::KeepRewindState() {
-    if (!rewind_enabled_ || ++rewind_frames_ < kRewindFrames) return;
-    rewind_frames_ = 0;
-    // On the emulation thread: the error state belongs to the main thread and stays as it is.
-    cIni ini;
-    ini.LoadText(std::string(), std::string());
-    if (SaveStateInto(ini)) rewind_.Push(ini.ToText());
+    if (!rewind_enabled_) return;
+    if (rewind_frames_ >= kRewindFrames) {
+        rewind_frames_ = 0;
+        // On the emulation thread: the error state belongs to the main thread and stays as it is.
+        cIni ini;
+        ini.LoadText(std::string(), std::string());
+        if (SaveStateInto(ini)) rewind_.Push(ini.ToText());
+    }
+    rewind_frames_++;
 }
 
 bool EL6::StepBack() {
@@ -99,19 +103,21 @@ bool EL6::HandleStateKey(int key, int mod) {
     const bool may_load = GetStatus() == Idle;
     if (key == K_F9 && !any && rewind_enabled_) {
         if (!may_load) return true;
+        const bool running = IsRunning();
         Stop();
         StepBack();
-        Start();
+        if (running) Start();
         return true;
     }
     if (key < K_1 || key > K_9 || !ctrl || alt == shift) return false;
     const int slot = key - K_1 + 1;
     if (!alt && !may_load) return true;
+    const bool running = IsRunning();
     Stop();
     if (alt)
         SaveSlot(slot);
     else
         LoadSlot(slot);
-    Start();
+    if (running) Start();
     return true;
 }
