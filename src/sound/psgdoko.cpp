@@ -1,5 +1,6 @@
 // Save state of the PSG: section "PSG".
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -106,6 +107,8 @@ doko::Section PSG6::DokoSection() {
         F::Hex2<&PSG6::Attack>("Attack", 0, 0x1F),  // 00H or 1FH
         F::Hex2<&PSG6::Holding>("Holding", 0, 1),
         F::Dec<&PSG6::RNG>("RNG", 1, 0x1FFFF),
+        // The output filter's last sample, which the next samples are filtered from.
+        F::Dec<&PSG6::LPF_Mem>("FilterMem", INT_MIN, INT_MAX),
     };
     doko::Section s(SECTION);
     s.Fields(*this, fields);

@@ -105,7 +105,7 @@ protected:
     }
 
     // N frames, a save, a fresh machine loading it and M frames, against N + M frames straight.
-    void ExpectExactAfterLoad(const std::function<void(EL6&)>& prepare, int n, int m, bool with_sound = true) {
+    void ExpectExactAfterLoad(const std::function<void(EL6&)>& prepare, int n, int m) {
         const std::string file = dir_ / "state.dds";
         Outcome straight, resumed;
         {
@@ -125,7 +125,7 @@ protected:
         EXPECT_TRUE(resumed.memory == straight.memory);
         EXPECT_TRUE(resumed.picture == straight.picture);
         EXPECT_FALSE(straight.sound.empty());
-        if (with_sound) EXPECT_TRUE(resumed.sound == straight.sound);
+        EXPECT_TRUE(resumed.sound == straight.sound);
         EXPECT_TRUE(resumed.state == straight.state);
     }
 
@@ -163,8 +163,7 @@ TEST_P(SaveStatePerModel, ATapeLoadResumesMidBlock) {
             ASSERT_TRUE(el.MountTape(tape));
             Type(el, "\x0c");
         },
-        // The tape monitor's samples queued ahead of the mixer are not part of the state yet.
-        120, 120, false);
+        120, 120);
 }
 
 TEST_P(SaveStatePerModel, SaveLoadSaveGivesTheSameFile) {
