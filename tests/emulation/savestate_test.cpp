@@ -402,4 +402,41 @@ TEST_F(SaveStateFiles, RewindKeepsTheLastMinuteAndStepsBackExactly) {
     EXPECT_FALSE(at_one_second.empty());
 }
 
+// A recording of keys, joystick bytes and auto-typing, played back on a fresh machine from
+// the state it starts with, reproduces the machine it was made on; keys pressed on the host
+// during the playback do not reach the machine.
+TEST_P(SaveStatePerModel, AReplayReproducesTheRecordedRun) {
+    const std::string file = dir_ / "run.ddr";
+    std::string recorded;
+    {
+        auto el = Build();
+        Run(*el, 20);
+        ASSERT_TRUE(el->StartRecording(file)) << Error::GetErrorText();
+        Type(*el, "RUN\r");
+        for (int f = 0; f < 150; f++) {
+            if (f == 90) el->Machine()->key->UpdateKey(K_B, true);
+            if (f == 95) el->Machine()->key->UpdateKey(K_B, false);
+            if (f == 100) el->Machine()->key->SetJoyState(0xFE, 0xEF);
+            if (f == 120) el->Machine()->key->SetJoyState(0xFF, 0xFF);
+            if (f == 130) el->Machine()->key->UpdateKey(K_LSHIFT, true);
+            Run(*el, 1);
+        }
+        el->StopRecord();
+        recorded = StateOf(*el);
+    }
+    const std::string text = testutil::ReadFile(file);
+    EXPECT_NE(text.find("\nK0000"), std::string::npos) << "the typed characters are recorded";
+    EXPECT_NE(text.find("EndFrm\t\t\t= 0x00000096\n"), std::string::npos);
+
+    auto el = Build();
+    ASSERT_TRUE(el->DokoLoad(file)) << Error::GetErrorMessage();
+    ASSERT_TRUE(el->StartReplay(file)) << Error::GetErrorText();
+    for (int f = 0; f < 150; f++) {
+        if (f == 10) el->Machine()->key->UpdateKey(K_C, true);
+        Run(*el, 1);
+    }
+    EXPECT_EQ(el->GetStatus(), REPLAY::Idle);
+    EXPECT_TRUE(StateOf(*el) == recorded);
+}
+
 }  // namespace
