@@ -1,4 +1,5 @@
 // The emulation layer's save states: the whole machine into one INI file and back.
+#include <cstdint>
 #include <memory>
 #include <new>
 
@@ -6,6 +7,7 @@
 #include "base/pathutil.h"
 #include "base/regularfile.h"
 #include "config/config.h"
+#include "core/schedule.h"
 #include "emulation/el6.h"
 #include "emulation/scr6.h"
 #include "machine/models.h"
@@ -14,6 +16,7 @@
 #include "persistence/doko.h"
 #include "persistence/dokovalue.h"
 #include "persistence/ini.h"
+#include "video/vdg6.h"
 
 namespace {
 
@@ -93,12 +96,30 @@ bool EL6::SaveStateText(std::string& text) {
     return true;
 }
 
-// Every device section into a machine that has just been reset.
-static bool LoadDevices(VM6& vm, cIni& ini) {
+// The frame event of the video device: the one that ends every frame.
+static cSche::EventRecord FrameEvent(const VM6& vm) {
+    cSche::EventRecord rec;
+    rec.device = vm.vdg;
+    rec.id = VDG6::EID_VSYNC;
+    if (!vm.sche->GetEventRecord(rec)) rec.active = false;
+    return rec;
+}
+
+// Every device section into a machine that has just been reset. With check_frames, a state
+// whose frames would never end (the video device's frame event missing or stopped, as in a
+// file without its "VDG" section, or far longer than any "OverClock" setting makes it) is
+// refused: the frame loop would run forever on it.
+static bool LoadDevices(VM6& vm, cIni& ini, bool check_frames) {
     vm.Reset();
+    const cSche::EventRecord fresh = FrameEvent(vm);
     for (IDoko* device : vm.DokoDevices())
         if (device && !device->DokoLoad(&ini)) return false;
-    return true;
+    if (!check_frames) return true;
+    const cSche::EventRecord loaded = FrameEvent(vm);
+    // "OverClock" runs from 1 to 1000 percent of the clock the frame event is counted in.
+    const int64_t shortest = fresh.period / 100, longest = int64_t{fresh.period} * 10;
+    return loaded.active && loaded.period > 0 && loaded.period >= shortest && loaded.period <= longest &&
+           loaded.remaining >= 0 && loaded.remaining <= loaded.period;
 }
 
 bool EL6::LoadStateFrom(cIni& ini, bool refresh_screen) {
@@ -125,10 +146,10 @@ bool EL6::LoadStateFrom(cIni& ini, bool refresh_screen) {
                 return false;
             }
             Error::SetError(Error::ErrDokoLoad);
-            if (!LoadDevices(*trial, ini)) return false;
+            if (!LoadDevices(*trial, ini, true)) return false;
         }
         Error::SetError(Error::ErrDokoLoad);
-        if (!LoadDevices(*vm_, ini)) return false;
+        if (!LoadDevices(*vm_, ini, false)) return false;
     } catch (const std::bad_alloc&) {
         Error::SetError(Error::ErrMemory);
         return false;

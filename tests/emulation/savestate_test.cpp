@@ -220,6 +220,15 @@ const Refusal kRefusals[] = {
      Error::ErrDokoLoad},
     {"MemoryLineShort", [](const std::string& t) { return WithValue(t, "MEMORY", "IntRam_0000", "00"); },
      Error::ErrDokoLoad},
+    // Frames that would never end: the frame loop would hang on them.
+    {"NoVdgSection",
+     [](const std::string& t) {
+         const size_t b = t.find("[VDG]\n"), e = t.find("[INTR]\n");
+         return t.substr(0, b) + t.substr(e);
+     },
+     Error::ErrDokoLoad},
+    {"FrameEventStopped", [](const std::string& t) { return WithValue(t, "VDG", "Event00000001", "0 66666 100 60.000000"); },
+     Error::ErrDokoLoad},
     {"TruncatedInALine", [](const std::string& t) { return t.substr(0, t.size() / 2); }, Error::ErrDokoLoad},
     {"BinaryFile", [](const std::string& t) { return std::string("\x00\x01\x02", 3) + t; }, Error::ErrDokoLoad},
     {"Empty", [](const std::string&) { return std::string(); }, Error::ErrDokoVersion},
