@@ -85,7 +85,7 @@ TEST(RunnerStateKill, ARecordingKilledMidWayKeepsWhatWasTypedAndPlaysBack) {
 TEST(RunnerStateErrors, BadStateFilesAndOptionsAreRefused) {
     testutil::TempDir dir;
     testutil::WriteFile(dir / "old.dds", "[GLOBAL]\nVersion=1.00\nP6Model=60\n");
-    testutil::WriteFile(dir / "plain.dds", "[GLOBAL]\nVersion=1.01\nP6Model=60\n");
+    ASSERT_EQ(RunTool("--frames 1 --save-state " + (dir / "plain.dds")).status, 0);
     const struct {
         std::string args;
         int status;
