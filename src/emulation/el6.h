@@ -83,6 +83,11 @@ public:
     // The whole state as the text of a file, and back, for states kept in memory.
     bool SaveStateText(std::string& text);
     bool LoadStateText(const std::string& text, const std::string& path = std::string());
+    // The menu's load and play commands: the file's model becomes the configured one and a
+    // restart (EventDokoRestart, EventReplayRestart) builds it and loads the file. False, with
+    // error 17 and the configuration unchanged, when the file's model cannot be read.
+    bool RequestDokoLoad(const std::string& path);
+    bool RequestReplayPlay(const std::string& path);
     // A save state into the file, then recording into it (error 18 or 21).
     bool StartRecording(const std::string& path);
     // Quick slots 1 to 9: a state file and a thumbnail PNG beside it in the slot folder

@@ -7,6 +7,7 @@
 #include "base/pathutil.h"
 #include "base/regularfile.h"
 #include "config/config.h"
+#include "core/hostif.h"
 #include "core/schedule.h"
 #include "emulation/el6.h"
 #include "emulation/scr6.h"
@@ -208,4 +209,23 @@ bool EL6::StartRecording(const std::string& path) {
         return false;
     }
     return DokoSave(path) && StartRecord(path);
+}
+
+static bool RequestRestart(CFG6& cfg, IHost& host, const std::string& path, int event) {
+    const int model = EL6::ReadStateModel(path);
+    if (model == 0) return false;
+    cfg.SetModel(model);
+    cfg.SetDokoFile(path);
+    host.PushEvent(event);
+    return true;
+}
+
+bool EL6::RequestDokoLoad(const std::string& path) { return RequestRestart(*cfg_, *host_, path, EventDokoRestart); }
+
+bool EL6::RequestReplayPlay(const std::string& path) {
+    if (GetStatus() != Idle) {
+        Error::SetError(Error::ErrReplayPlay);
+        return false;
+    }
+    return RequestRestart(*cfg_, *host_, path, EventReplayRestart);
 }

@@ -57,13 +57,8 @@ bool EL6::LoadSlot(int slot) {
     const std::string path = SlotPath(slot);
     const int model = ReadStateModel(path);
     if (model == 0) return false;
-    if (model != cfg_->GetModel()) {
-        // The machine is built per model: start-up loads the slot into the rebuilt one.
-        cfg_->SetModel(model);
-        cfg_->SetDokoFile(path);
-        host_->PushEvent(EventDokoRestart);
-        return true;
-    }
+    // The machine is built per model: start-up loads a slot of another one into the rebuilt one.
+    if (model != cfg_->GetModel()) return RequestDokoLoad(path);
     return DokoLoad(path);
 }
 

@@ -355,6 +355,33 @@ TEST_F(SaveStateFiles, ASlotOfAnotherModelGoesThroughTheRestart) {
     EXPECT_EQ(event.type, EventDokoRestart);
 }
 
+TEST_F(SaveStateFiles, TheMenuRequestsRestartForTheFilesModelOrKeepTheRunningOne) {
+    {
+        Configure(kModels[2]);
+        auto el = Build();
+        ASSERT_TRUE(el->DokoSave(dir_ / "mk2.dds"));
+    }
+    Configure(kModels[0]);
+    testutil::WriteFile(dir_ / "nomodel.dds", "[GLOBAL]\nVersion=1.01\n");
+    auto el = Build();
+    HostEvent event;
+    for (const std::string& file : {dir_ / "nomodel.dds", dir_ / "missing.dds"}) {
+        EXPECT_FALSE(el->RequestDokoLoad(file));
+        EXPECT_FALSE(el->RequestReplayPlay(file));
+        EXPECT_EQ(Error::GetError(), Error::ErrDokoLoad);
+        EXPECT_EQ(cfg_->GetModel(), 60);
+        EXPECT_EQ(cfg_->GetDokoFile(), "");
+    }
+    ASSERT_TRUE(el->RequestReplayPlay(dir_ / "mk2.dds"));
+    EXPECT_EQ(cfg_->GetModel(), 62);
+    EXPECT_EQ(cfg_->GetDokoFile(), dir_ / "mk2.dds");
+    ASSERT_TRUE(host_.WaitEvent(event));
+    EXPECT_EQ(event.type, EventReplayRestart);
+    ASSERT_TRUE(el->RequestDokoLoad(dir_ / "mk2.dds"));
+    ASSERT_TRUE(host_.WaitEvent(event));
+    EXPECT_EQ(event.type, EventDokoRestart);
+}
+
 TEST_F(SaveStateFiles, TheStateKeysSaveAndLoadSlotsAndLeaveOthersAlone) {
     auto el = Build();
     Run(*el, 20);
