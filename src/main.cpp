@@ -8,6 +8,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,16 @@
 #include "video/jfont.h"
 
 namespace {
+
+bool HasExtension(const std::string& path, const char* ext) {
+    const std::string name = FileNamePart(path);
+    const size_t n = std::strlen(ext);
+    return name.size() > n && StrCmpNoCase(name.c_str() + name.size() - n, ext) == 0;
+}
+
+// A save state (.dds) or a replay (.ddr), which start-up loads as the menu's commands do.
+bool IsReplayFileName(const std::string& path) { return HasExtension(path, ".ddr"); }
+bool IsStateFileName(const std::string& path) { return HasExtension(path, ".dds") || IsReplayFileName(path); }
 
 std::string FontPath(const char* name) { return GetApplicationFolder() + "font/" + name; }
 
@@ -73,8 +84,7 @@ void ReportErrorFailure(QtHost& host) {
 
 // One pass after another until the emulation layer asks to quit or the user gives up. True
 // when the machine ran and was quit; false when it could not be built or the user declined.
-bool RunRestartLoop(CFG6& cfg, QtHost& host) {
-    int restart_mode = 0;
+bool RunRestartLoop(CFG6& cfg, QtHost& host, int restart_mode) {
     for (;;) {
         const bool roms_found = CheckRomFiles(&cfg);
         const std::string diagnostic_folder = roms_found ? std::string() : DiagnosticRomFolder();
@@ -127,8 +137,8 @@ bool RunRestartLoop(CFG6& cfg, QtHost& host) {
             el->DokoLoad(cfg.GetDokoFile());
         } else if (restart_mode == 3) {
             std::string file = cfg.GetDokoFile();  // the load clears the configuration's copy
-            el->DokoLoad(file);
-            el->StartReplay(file);
+            // A replay runs only from the state it was recorded on.
+            if (el->DokoLoad(file)) el->StartReplay(file);
         }
 
         el->Start();
@@ -219,10 +229,21 @@ int main(int argc, char* argv[]) {
     // A file named on the command line: a tape image by its extension or its content. Disks
     // and save states join here; any other file is refused rather than played as raw bytes.
     const QStringList args = QCoreApplication::arguments();
+    int restart_mode = 0;
     if (args.size() > 1) {
         const std::string file = args.at(1).toStdString();
         const MediaFile media = ClassifyMediaFile(file);
-        if (media.kind == MediaKind::Tape) {
+        if (IsStateFileName(file)) {
+            // As the menu's load does: the file's model is built first, then the file loaded.
+            const int model = EL6::ReadStateModel(file);
+            if (model == 0) {
+                ReportError(host, MsgIconWarning);
+            } else {
+                cfg.SetModel(model);
+                cfg.SetDokoFile(file);
+                restart_mode = IsReplayFileName(file) ? 3 : 2;
+            }
+        } else if (media.kind == MediaKind::Tape) {
             cfg.SetTapeFile(file);
         } else {
             std::fprintf(stderr, "harunoki: %s\n", media.message.c_str());
@@ -230,7 +251,7 @@ int main(int argc, char* argv[]) {
         }
     }
 
-    const bool quit = RunRestartLoop(cfg, host);
+    const bool quit = RunRestartLoop(cfg, host, restart_mode);
 
     // Said while a box can still show; the destructor would lose the failure.
     if (!cfg.WriteOnQuit()) ReportError(host, MsgIconWarning);

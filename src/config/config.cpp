@@ -461,6 +461,30 @@ void CFG6::SetWavePath(const std::string& path) { SetPath(Id::WavePath, path); }
 std::string CFG6::GetImgPath() const { return GetPath(Id::ImgPath); }
 void CFG6::SetImgPath(const std::string& path) { SetPath(Id::ImgPath, path); }
 
+std::string CFG6::GetDokoSavePath() const {
+    std::string path;
+    ini_->GetString("PATH", "DokoSavePath", path, "");
+    if (path.empty()) path = GetApplicationFolder() + "doko";
+    ToSlashPath(path);
+    AddTrailingDelimiter(path);
+    return path;
+}
+
+void CFG6::SetDokoSavePath(const std::string& path) {
+    std::string v = path;
+    ToNativePath(v);
+    DelTrailingDelimiter(v);
+    ini_->PutValue("PATH", "どこでもSAVE スロット格納パス", "DokoSavePath", v);
+}
+
+bool CFG6::GetRewind() const {
+    bool on = false;
+    ini_->GetBool("OPTION", "Rewind", on, false);
+    return on;
+}
+
+void CFG6::SetRewind(bool on) { ini_->PutValue("OPTION", "巻き戻し Yes:有効 No:無効", "Rewind", on ? "Yes" : "No"); }
+
 bool CFG6::GetCkQuit() const { return GetFlag(Id::CkQuit); }
 void CFG6::SetCkQuit(bool on) { SetFlag(Id::CkQuit, on); }
 bool CFG6::GetSaveQuit() const { return GetFlag(Id::SaveQuit); }

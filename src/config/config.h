@@ -125,6 +125,14 @@ public:
     void SetWavePath(const std::string& path);
     std::string GetImgPath() const;
     void SetImgPath(const std::string& path);
+    // Two settings a new file does not list: the folder of the quick save slots ("PATH"
+    // "DokoSavePath"; when missing or empty, "doko" in the application folder, always with a
+    // trailing '/') and whether the emulation layer keeps states to step back through
+    // ("OPTION" "Rewind", No when missing).
+    std::string GetDokoSavePath() const;
+    void SetDokoSavePath(const std::string& path);
+    bool GetRewind() const;
+    void SetRewind(bool on);
 
     // CHECK, OPTION, KEY
     bool GetCkQuit() const;

@@ -154,6 +154,26 @@ void cAutoType::Begin(std::vector<BYTE>&& text) {
     remaining_.store(static_cast<int>(std::min<size_t>(text_.size(), 0x7FFFFFFF)));
 }
 
+cAutoType::Pending cAutoType::GetPending() const {
+    Pending p;
+    const int remaining = remaining_.load();
+    if (remaining <= 0) return p;
+    const size_t from = std::min(static_cast<size_t>(position_), text_.size());
+    const size_t to = std::min(text_.size(), from + static_cast<size_t>(remaining));
+    p.text.assign(text_.begin() + static_cast<std::ptrdiff_t>(from), text_.begin() + static_cast<std::ptrdiff_t>(to));
+    p.delay = delay_;
+    p.relay_wait = relay_wait_;
+    return p;
+}
+
+void cAutoType::Resume(const Pending& pending) {
+    Stop();
+    if (pending.text.empty()) return;
+    Begin(std::vector<BYTE>(pending.text));
+    delay_ = pending.delay;
+    relay_wait_ = pending.relay_wait;
+}
+
 void cAutoType::Stop() {
     text_.clear();
     text_.shrink_to_fit();

@@ -37,6 +37,17 @@ public:
 
     bool IsActive() const { return remaining_.load() != 0; }
 
+    // The typing still to come, for a save state: the characters not typed yet, the frames
+    // of the pause in progress and whether it waits for the relay.
+    struct Pending {
+        std::vector<BYTE> text;
+        int delay = 0;
+        bool relay_wait = false;
+    };
+    Pending GetPending() const;
+    // Goes on typing from a pending state (off when its text is empty).
+    void Resume(const Pending& pending);
+
     // Shift-JIS text to machine codes, in one pass over the whole text: CR, LF and CR LF become
     // one CR, TAB is kept, other control bytes (00H included) are dropped, kana with a voiced
     // or semi-voiced mark become the base kana and DEH or DFH, graphic characters become 14H

@@ -50,6 +50,7 @@ int EL6::FrameSkip() const {
 EL6::~EL6() {
     Stop();
     StopCapture();
+    StopRecord();
     delete wmon_;
     delete wmem_;
     delete wreg_;
@@ -117,6 +118,8 @@ bool EL6::Init(CFG6* cfg) {
         fps_timer_ = host_->AddTimer(1000, &EL6::FpsTimerCallback, this);
         if (!fps_timer_) return false;
 
+        if (!REPLAY::Init(vm_->key->GetMatrixSize())) return false;
+        rewind_enabled_ = cfg_->GetRewind();
         vm_->Reset();
         if (!snd_->ConnectSource(vm_->psg)) return false;
         if (!snd_->ConnectSource(vm_->cmtl)) return false;
@@ -231,8 +234,12 @@ void EL6::RunMainLoop() {
 template <bool kCheckBreaks>
 EL6::FrameResult EL6::EmulateFrame(FramePicture picture) {
     ApplyPendingActions();
-    // The keys of a frame that a breakpoint cut short were scanned when it began.
-    if (!frame_cut_short_) vm_->key->ScanMatrix();
+    // The keys of a frame that a breakpoint cut short were scanned when it began; a state
+    // for rewind is kept between two frames.
+    if (!frame_cut_short_) {
+        KeepRewindState();
+        ScanKeys();
+    }
     FrameResult frame;
     ExecuteToVsync<kCheckBreaks>(frame);
     frame_cut_short_ = !vm_->sche->IsVSYNC();
@@ -240,7 +247,7 @@ EL6::FrameResult EL6::EmulateFrame(FramePicture picture) {
     frame.completed = true;
     if (!kCheckBreaks && IsCapturing()) {
         FeedSound(0, CaptureRing());
-        if (DrawFrame()) WriteFrame(scr_->GetSubBuffer());
+        if (DrawFrame()) AVI6::WriteFrame(scr_->GetSubBuffer());
         TypeNextCharacter();
         return frame;
     }
@@ -305,11 +312,22 @@ EL6::FrameResult EL6::RunFrameWithBreaks(bool present) {
     return frame;
 }
 
+void EL6::ScanKeys() {
+    // A played frame's matrix is the one scanned in that same frame.
+    if (GetStatus() == Playing) ReadFrame(vm_->key->GetLiveMatrix());
+    const bool changed = vm_->key->ScanMatrix();
+    if (GetStatus() == Recording) REPLAY::WriteFrame(vm_->key->GetScanCopy(), changed);
+}
+
 void EL6::TypeNextCharacter() {
-    vm_->key->SetBlockPresses(autotype_.IsActive());
+    // A replay types what was auto-typed while it was recorded, in the same frames.
+    for (const BYTE c : TypedInFrame()) vm_->sub->RequestKeyIntr(0, c);
+    vm_->key->SetBlockPresses(autotype_.IsActive() || GetStatus() == Playing);
     if (!autotype_.IsActive()) return;
     const BYTE c = autotype_.NextAutoTypeChar(vm_->cmtl->IsRelayOn());
-    if (c && !vm_->sub->RequestKeyIntr(0, c)) autotype_.HoldBack();
+    if (!c) return;
+    if (GetStatus() == Recording) WriteTyped(c);
+    if (!vm_->sub->RequestKeyIntr(0, c)) autotype_.HoldBack();
 }
 
 bool EL6::StartAutoType(const uint8_t* bytes, int length) {
@@ -379,16 +397,6 @@ void EL6::FeedSound(int samples, cRing* capture) { snd_->Feed(samples, capture);
 void EL6::AudioCallback(void* user, int16_t* stream, int length_bytes) {
     EL6* self = static_cast<EL6*>(user);
     self->snd_->FillAudio(stream, length_bytes / 2, self->IsCapturing());
-}
-
-bool EL6::DokoLoad(const std::string&) {
-    Error::SetError(Error::ErrDokoLoad);
-    return false;
-}
-
-bool EL6::StartReplay(const std::string&) {
-    Error::SetError(Error::ErrReplayPlay);
-    return false;
 }
 
 bool EL6::ToggleMonitorMode() {
@@ -468,8 +476,11 @@ int EL6::RunEventLoop() {
                 break;
             }
             // The keyboard device drops presses itself while auto-typing runs.
+            if (HandleStateKey(event.key, event.mod)) break;
+            // While a replay plays, its matrix alone drives the keyboard.
             if (!HandleFunctionKey(event.key, event.mod & (KeyModLAlt | KeyModRAlt),
-                                   event.mod & (KeyModLMeta | KeyModRMeta)))
+                                   event.mod & (KeyModLMeta | KeyModRMeta)) &&
+                GetStatus() != Playing)
                 vm_->key->UpdateKey(event.key, true);
             break;
         case EventKeyUp:
@@ -480,6 +491,7 @@ int EL6::RunEventLoop() {
         case EventJoyButtonDown:
         case EventJoyButtonUp:
             // While auto-typing the keyboard device takes only releases from the sticks.
+            if (GetStatus() == Playing) break;
             vm_->key->SetJoyState(joy_->ReadHostJoy(0), joy_->ReadHostJoy(1));
             break;
         case EventQuit:

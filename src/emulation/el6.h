@@ -13,6 +13,8 @@
 #include "emulation/autotype.h"
 #include "emulation/machinestatus.h"
 #include "emulation/popupmenu.h"
+#include "emulation/replay.h"
+#include "emulation/rewind.h"
 #include "emulation/snapshotnotice.h"
 
 class CFG6;
@@ -28,8 +30,9 @@ class cWndMem;
 class cWndMon;
 class MonitorEngine;
 struct MonitorParts;
+class cIni;
 
-class EL6 : public cThread, public AVI6 {
+class EL6 : public cThread, public AVI6, public REPLAY {
 public:
     explicit EL6(IHost* host);
     ~EL6() override;
@@ -96,9 +99,40 @@ public:
     void StartTapeAutoStart();
     int RunToVsync();
 
-    // Save states and replays; they land with the persistence of the whole machine.
+    // Save states. A save is written to a temporary file and renamed over path when
+    // complete. A load is tried on a fresh machine first, so that a file it refuses leaves
+    // the running machine as it was; the file must be of the running machine's model (start
+    // the layer for ReadStateModel's model first). Errors 17, 18, 19 or the device's.
+    bool DokoSave(const std::string& path);
     bool DokoLoad(const std::string& path);
-    bool StartReplay(const std::string& path);
+    // The "P6Model" of a state file; 0 (and error 17) when it cannot be read or names no model.
+    static int ReadStateModel(const std::string& path);
+    // The whole state as the text of a file, and back, for states kept in memory.
+    bool SaveStateText(std::string& text);
+    bool LoadStateText(const std::string& text, const std::string& path = std::string());
+    // The menu's load and play commands: the file's model becomes the configured one and a
+    // restart (EventDokoRestart, EventReplayRestart) builds it and loads the file. False, with
+    // error 17 and the configuration unchanged, when the file's model cannot be read.
+    bool RequestDokoLoad(const std::string& path);
+    bool RequestReplayPlay(const std::string& path);
+    // A save state into the file, then recording into it (error 18 or 21).
+    bool StartRecording(const std::string& path);
+    // Quick slots 1 to 9: a state file and a thumbnail PNG beside it in the slot folder
+    // ("DokoSavePath"). A slot of another model is loaded through the restart path.
+    std::string SlotPath(int slot) const;
+    bool SaveSlot(int slot);
+    bool LoadSlot(int slot);
+    // Rewind ("Rewind" in the settings): a state kept every second of emulated time for
+    // the last minute; StepBack loads the newest and drops it. False when none is kept.
+    bool IsRewindEnabled() const { return rewind_enabled_; }
+    void SetRewindEnabled(bool on);
+    bool StepBack();
+    const RewindBuffer& Rewind() const { return rewind_; }
+    // The state keys: Ctrl+Alt+1..9 saves a slot, Ctrl+Shift+1..9 loads one, F9 steps back.
+    // True when the key was consumed; the machine is stopped around the action.
+    bool HandleStateKey(int key, int mod);
+    // The largest state or replay file a load reads.
+    static constexpr size_t kMaxStateFileBytes = 64u << 20;
 
     VM6* Machine() const { return vm_; }
     CFG6* Config() const { return cfg_; }
@@ -152,6 +186,13 @@ private:
     // Hands the next auto-typed character to the sub-CPU; one that it cannot take yet is
     // offered again next frame.
     void TypeNextCharacter();
+    // The replay's part of a frame, before and after the matrix scan.
+    void ScanKeys();
+    bool SaveStateInto(cIni& ini);
+    bool LoadStateFrom(cIni& ini, bool refresh_screen);
+    // After a completed frame: a state for rewind once a second.
+    void KeepRewindState();
+    bool SaveThumbnail(const std::string& path) const;
 
     IHost* host_;
     CFG6* cfg_ = nullptr;
@@ -175,6 +216,9 @@ private:
     std::atomic<int> frames_drawn_{0};
     int skip_counter_ = 0;
     bool frame_cut_short_ = false;  // a breakpoint stopped the current frame before VSYNC
+    RewindBuffer rewind_;
+    bool rewind_enabled_ = false;
+    int rewind_frames_ = 0;  // frames since the last kept state
 
     std::atomic<bool> reset_requested_{false};
     std::atomic<bool> snapshot_requested_{false};

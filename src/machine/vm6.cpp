@@ -12,6 +12,7 @@
 #include "cpu/sub6.h"
 #include "debugger/breakpoints.h"
 #include "memory/mem6.h"
+#include "persistence/doko.h"
 #include "peripherals/key6.h"
 #include "peripherals/pio6.h"
 #include "sound/psg6.h"
@@ -134,4 +135,24 @@ int VM6::Exec() {
         return until > 1 ? until : 1;
     }
     return cpu->Exec();
+}
+
+std::vector<IDoko*> VM6::DokoDevices() const {
+    // A device joins the file with one line here; a file without its section still loads
+    // when its DokoLoad keeps the reset state for missing keys.
+    std::vector<IDoko*> order = {
+        sche,
+        psg,
+        // the disk device ("P60DISK" / "P66DISK") goes here
+        vdg,
+        intr,
+        key,
+        sub,
+        pio,
+        cpu,
+        mem,
+        cmtl,  // "TAPE", then its image's "P6T"
+        vce,   // "VOICE" (mkII and PC-6601 only; a file without it loads the reset state)
+    };
+    return order;
 }

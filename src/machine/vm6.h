@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "core/hostif.h"
 #include "machine/portmap.h"
@@ -25,6 +26,7 @@ class SUB6;
 class KEY6;
 class CMTL;
 class CMTS;
+class IDoko;
 
 class VM6 {
 public:
@@ -43,6 +45,9 @@ public:
     int GetClock() const { return clock; }
     // The scheduler's clock: clock x OverClock / 100, computed without overflow.
     static int ScaledClock(int clock, int overclock);
+    // The devices whose sections make up a save state, in the order they are written and
+    // read back.
+    std::vector<IDoko*> DokoDevices() const;
 
     const int clock;
     EL6* const el;

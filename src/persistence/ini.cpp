@@ -196,6 +196,7 @@ cIni::Line cIni::ParseLine(const std::string& text) {
 bool cIni::Read(const std::string& path) {
     path_ = path;
     lines_.clear();
+    index_valid_ = false;
     loaded_ = false;
     std::string data;
     if (!ReadWholeFile(path, data)) return false;
@@ -206,6 +207,7 @@ bool cIni::Read(const std::string& path) {
 void cIni::LoadText(const std::string& path, const std::string& data) {
     path_ = path;
     lines_.clear();
+    index_valid_ = false;
     // Each of CR LF, LF and a lone CR ends a line; no CR is kept.
     size_t start = 0;
     const size_t size = data.size();
@@ -254,25 +256,76 @@ std::string cIni::ToText() const {
     return out;
 }
 
+std::string cIni::EntryText(const std::string& key, const std::string& value) {
+    Line line;
+    line.kind = Kind::Entry;
+    line.name = key;
+    line.value = value;
+    cIni one;
+    one.lines_.push_back(std::move(line));
+    return one.ToText();
+}
+
+bool cIni::RemoveSection(const char* section) {
+    const int sec = FindSection(section);
+    if (sec < 0) return false;
+    size_t end = static_cast<size_t>(sec) + 1;
+    while (end < lines_.size() && lines_[end].kind != Kind::Section) ++end;
+    lines_.erase(lines_.begin() + sec, lines_.begin() + static_cast<std::ptrdiff_t>(end));
+    index_valid_ = false;
+    return true;
+}
+
 bool cIni::Write() {
     if (!loaded_) return false;
     return AtomicReplace(path_, ToText());
 }
 
+namespace {
+
+std::string Folded(const std::string& s) {
+    std::string out = s;
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string EntryIndexKey(int sec, const char* key) {
+    return std::to_string(sec) + '\n' + Folded(key);
+}
+
+}  // namespace
+
+void cIni::IndexLine(std::size_t i) const {
+    const Line& l = lines_[i];
+    if (l.kind == Kind::Section) {
+        index_section_ = static_cast<int>(i);
+        index_section_first_ = section_index_.emplace(Folded(l.name), index_section_).second;
+    } else if (l.kind == Kind::Entry && index_section_first_) {
+        // Only the first header of a name is searched, and only its first entry of a key.
+        entry_index_.emplace(EntryIndexKey(index_section_, l.name.c_str()), static_cast<int>(i));
+    }
+}
+
+void cIni::BuildIndex() const {
+    section_index_.clear();
+    entry_index_.clear();
+    index_section_ = -1;
+    index_section_first_ = false;
+    for (std::size_t i = 0; i < lines_.size(); ++i) IndexLine(i);
+    index_valid_ = true;
+}
+
 int cIni::FindSection(const char* section) const {
-    for (size_t i = 0; i < lines_.size(); ++i)
-        if (lines_[i].kind == Kind::Section && StrCmpNoCase(lines_[i].name.c_str(), section) == 0)
-            return static_cast<int>(i);
-    return -1;
+    if (!index_valid_) BuildIndex();
+    const auto it = section_index_.find(Folded(section));
+    return it == section_index_.end() ? -1 : it->second;
 }
 
 int cIni::FindEntry(int sec, const char* key) const {
-    for (size_t i = static_cast<size_t>(sec) + 1; i < lines_.size(); ++i) {
-        const Line& l = lines_[i];
-        if (l.kind == Kind::Section) break;
-        if (l.kind == Kind::Entry && StrCmpNoCase(l.name.c_str(), key) == 0) return static_cast<int>(i);
-    }
-    return -1;
+    if (!index_valid_) BuildIndex();
+    const auto it = entry_index_.find(EntryIndexKey(sec, key));
+    return it == entry_index_.end() ? -1 : it->second;
 }
 
 const cIni::Line* cIni::Find(const char* section, const char* key) const {
@@ -337,19 +390,31 @@ cIni::Line& cIni::Slot(const char* section, const char* key) {
         header.kind = Kind::Section;
         header.name = section;
         lines_.push_back(std::move(header));
+        IndexLine(lines_.size() - 1);
         Line entry;
         entry.kind = Kind::Entry;
         entry.name = key;
         lines_.push_back(std::move(entry));
+        IndexLine(lines_.size() - 1);
         return lines_.back();
     }
     int idx = FindEntry(sec, key);
     if (idx >= 0) return lines_[static_cast<size_t>(idx)];
     size_t pos = static_cast<size_t>(sec) + 1;
-    while (pos < lines_.size() && lines_[pos].kind != Kind::Section) ++pos;
+    if (sec == index_section_)
+        pos = lines_.size();  // the last header: its entries run to the end of the file
+    else
+        while (pos < lines_.size() && lines_[pos].kind != Kind::Section) ++pos;
     Line entry;
     entry.kind = Kind::Entry;
     entry.name = key;
+    if (pos == lines_.size()) {
+        // The section is the last one: nothing moves, the entry joins the index as it is.
+        lines_.push_back(std::move(entry));
+        IndexLine(lines_.size() - 1);
+        return lines_.back();
+    }
+    index_valid_ = false;
     return *lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(pos), std::move(entry));
 }
 

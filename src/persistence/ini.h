@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class cIni {
@@ -53,6 +54,12 @@ public:
 
     // The text Write() puts in the file (LF line ends).
     std::string ToText() const;
+    // One entry line (with its LF) as ToText() writes it, for files appended to line by line.
+    static std::string EntryText(const std::string& key, const std::string& value);
+
+    bool HasSection(const char* section) const { return FindSection(section) >= 0; }
+    // Removes the first section of that name with its entries; false when there is none.
+    bool RemoveSection(const char* section);
 
     // Parses one line (without its line end) the way Read() does.
     static Line ParseLine(const std::string& text);
@@ -66,6 +73,17 @@ private:
     // The entry record for section/key, created at its insertion position when missing.
     Line& Slot(const char* section, const char* key);
     static void ParseEntry(const std::string& text, Line& line);
+    // The lookups FindSection and FindEntry make, kept in hash maps so that writing a file
+    // of thousands of entries does not scan it once per entry. Rebuilt on the next lookup
+    // after a change that moves lines; entries appended at the end are added in place.
+    void BuildIndex() const;
+    void IndexLine(std::size_t i) const;
+
+    mutable bool index_valid_ = false;
+    mutable int index_section_ = -1;  // the header the last indexed line belongs to
+    mutable bool index_section_first_ = false;
+    mutable std::unordered_map<std::string, int> section_index_;
+    mutable std::unordered_map<std::string, int> entry_index_;
 
     std::string path_;
     bool loaded_ = false;

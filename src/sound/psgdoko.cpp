@@ -1,5 +1,11 @@
 // Save state of the PSG: section "PSG".
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "core/schedule.h"
 #include "persistence/dokovalue.h"
@@ -9,6 +15,44 @@
 namespace {
 
 const char* const SECTION = "PSG";
+
+// The part of a sample the next update owes, written so that it reads back to the same
+// double (the shortest text that does, with a point in every locale): without it a loaded
+// state splits its first frames into samples differently.
+class SampleCarryPart final : public doko::Part {
+public:
+    explicit SampleCarryPart(double& carry) : carry_(carry) {}
+
+    bool Save(cIni& ini, const char* section) const override {
+        char text[64];
+        const auto r = std::to_chars(text, text + sizeof text, carry_);
+        return r.ec == std::errc() && doko::PutText(ini, section, kKey, std::string(text, r.ptr));
+    }
+    bool Stage(const doko::SectionView& view) override {
+        staged_ = false;
+        const std::string* text = view.Find(kKey);
+        if (!text) return true;
+        double v = 0;
+        const auto r = std::from_chars(text->data(), text->data() + text->size(), v);
+        if (r.ec != std::errc() || r.ptr != text->data() + text->size() || !(v >= 0.0 && v < 1.0)) return false;
+        value_ = v;
+        staged_ = true;
+        return true;
+    }
+    void Commit() override {
+        if (staged_) carry_ = value_;
+        staged_ = false;
+    }
+    void Describe(std::vector<doko::KeyInfo>& keys) const override {
+        keys.push_back(doko::KeyInfo{kKey, doko::Form::Text});
+    }
+
+private:
+    static constexpr const char* kKey = "SampleCarry";
+    double& carry_;
+    double value_ = 0;
+    bool staged_ = false;
+};
 
 }  // namespace
 
@@ -63,9 +107,12 @@ doko::Section PSG6::DokoSection() {
         F::Hex2<&PSG6::Attack>("Attack", 0, 0x1F),  // 00H or 1FH
         F::Hex2<&PSG6::Holding>("Holding", 0, 1),
         F::Dec<&PSG6::RNG>("RNG", 1, 0x1FFFF),
+        // The output filter's last sample, which the next samples are filtered from.
+        F::Dec<&PSG6::LPF_Mem>("FilterMem", INT_MIN, INT_MAX),
     };
     doko::Section s(SECTION);
     s.Fields(*this, fields);
+    s.Add(std::make_unique<SampleCarryPart>(SampleCarry));
     if (sche) s.Add(sche->EventRecords(this, {EID_STOPWATCH}));
     s.Check([](const doko::Section& v) {
         static const char* const kPairs[5][2] = {{"PeriodA", "CountA"},

@@ -1,10 +1,13 @@
 #include "tape/cmtl.h"
 
 #include <algorithm>
+#include <climits>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "core/schedule.h"
+#include "persistence/dokovalue.h"
 #include "persistence/ini.h"
 #include "tape/p6t.h"
 #include "tape/tapeimage.h"
@@ -210,6 +213,89 @@ private:
     std::string staged_path_;
 };
 
+// The tape monitor's sound: whether the tone plays, its phase, and the samples already
+// queued for the mixer ("Monitor", decimal, separated by blanks), so that a loaded state
+// sounds the same from its first frame.
+class CMTL::MonitorPart final : public doko::Part {
+public:
+    explicit MonitorPart(CMTL& tape) : tape_(tape) {}
+
+    bool Save(cIni& ini, const char* section) const override {
+        std::vector<int> queued;
+        {
+            std::lock_guard<cCritical> lock(tape_.SoundLock());
+            queued.resize(static_cast<size_t>(tape_.Count()));
+            queued.resize(static_cast<size_t>(tape_.GetBlock(queued.data(), static_cast<int>(queued.size()))));
+            tape_.PutBlock(queued.data(), static_cast<int>(queued.size()));
+        }
+        std::string text;
+        for (const int v : queued) {
+            if (!text.empty()) text += ' ';
+            text += std::to_string(v);
+        }
+        return doko::PutText(ini, section, "SoundOn", tape_.SoundOn ? "Yes" : "No") &&
+               doko::PutText(ini, section, "Phase", std::to_string(tape_.Phase)) &&
+               doko::PutText(ini, section, "Monitor", text) &&
+               doko::PutText(ini, section, "MonitorFilter", std::to_string(tape_.LPF_Mem));
+    }
+
+    bool Stage(const doko::SectionView& view) override {
+        on_ = false;
+        phase_ = tape_.Phase;
+        samples_.clear();
+        if (const std::string* t = view.Find("SoundOn"); t && !cIni::ParseBool(*t, on_)) return false;
+        if (const std::string* t = view.Find("Phase")) {
+            long long v = 0;
+            if (!doko::ParseRanged(*t, v, 0, kWaveSteps - 1)) return false;
+            phase_ = static_cast<int>(v);
+        }
+        filter_ = tape_.LPF_Mem;
+        if (const std::string* t = view.Find("MonitorFilter")) {
+            long long v = 0;
+            if (!doko::ParseRanged(*t, v, INT_MIN, INT_MAX)) return false;
+            filter_ = static_cast<int>(v);
+        }
+        if (const std::string* t = view.Find("Monitor")) {
+            size_t at = 0;
+            while (at < t->size()) {
+                const size_t end = std::min(t->find(' ', at), t->size());
+                long long v = 0;
+                if (!doko::ParseRanged(t->substr(at, end - at), v, -32768, 32767)) return false;
+                samples_.push_back(static_cast<int>(v));
+                if (samples_.size() > kMaxQueued) return false;
+                at = end + 1;
+            }
+        }
+        return true;
+    }
+
+    void Commit() override {
+        std::lock_guard<cCritical> lock(tape_.SoundLock());
+        tape_.Clear();
+        tape_.PutBlock(samples_.data(), static_cast<int>(samples_.size()));
+        tape_.Phase = phase_;
+        tape_.LPF_Mem = filter_;
+        tape_.loaded_sound_on_ = on_;
+        samples_.clear();
+    }
+
+    void Describe(std::vector<doko::KeyInfo>& keys) const override {
+        keys.push_back(doko::KeyInfo{"SoundOn", doko::Form::Flag, 0, 1});
+        keys.push_back(doko::KeyInfo{"Phase", doko::Form::Dec, 0, kWaveSteps - 1});
+        keys.push_back(doko::KeyInfo{"Monitor", doko::Form::Text});
+        keys.push_back(doko::KeyInfo{"MonitorFilter", doko::Form::Dec, INT_MIN, INT_MAX});
+    }
+
+private:
+    // Far more than a ring holds (a few frames at the highest rate); a load stores what fits.
+    static constexpr size_t kMaxQueued = 1 << 16;
+    CMTL& tape_;
+    bool on_ = false;
+    int phase_ = 0;
+    int filter_ = 0;
+    std::vector<int> samples_;
+};
+
 doko::Section CMTL::DokoSection(const cIni* ini) {
     using F = doko::Field<CMTL>;
     static constexpr F fields[] = {
@@ -218,6 +304,7 @@ doko::Section CMTL::DokoSection(const cIni* ini) {
     };
     doko::Section s(SECTION);
     s.Fields(*this, fields);
+    s.Add(std::make_unique<MonitorPart>(*this));
     if (sche) s.Add(sche->EventRecords(this, {EID_TAPE}));
     s.Add(std::make_unique<ImagePart>(*this, ini));
     return s;
@@ -235,7 +322,8 @@ bool CMTL::DokoLoad(cIni* ini) {
 void CMTL::PostLoad() {
     {
         std::lock_guard<cCritical> lock(SoundLock());
-        SoundOn = false;
+        SoundOn = loaded_sound_on_;
+        loaded_sound_on_ = false;
     }
     cSche::EventRecord rec;
     rec.device = this;

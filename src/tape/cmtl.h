@@ -84,6 +84,8 @@ public:
 private:
     class ImagePart;
     friend class ImagePart;
+    class MonitorPart;
+    friend class MonitorPart;
 
     enum class Step { Silence, Pilot, Data };
     void PlayStep(Step step, BYTE data);
@@ -102,4 +104,5 @@ private:
     int MaxBoost60 = 8;
     int MaxBoost62 = 5;
     int Phase = 0;  // 0..35 in the square wave
+    bool loaded_sound_on_ = false;  // SoundOn as a load found it, applied after the load
 };

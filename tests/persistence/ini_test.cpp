@@ -422,3 +422,58 @@ TEST_F(IniFile, WriteKeepsPermissionsAndSymlinks) {
 }
 
 }  // namespace
+
+// Lookups stay right while lines move: entries inserted into an earlier section shift every
+// later line, a removed section takes its entries with it, and a new text replaces all.
+TEST_F(IniFile, LookupsFollowInsertionsAndRemovals) {
+    Load("[A]\nx = 1\n[B]\ny = 2\n[b]\nlater = 3\n");
+    for (int i = 0; i < 50; i++) ASSERT_TRUE(ini_.PutValue("A", nullptr, ("k" + std::to_string(i)).c_str(), "v"));
+    std::string s;
+    EXPECT_TRUE(ini_.GetString("b", "Y", s, ""));
+    EXPECT_EQ(s, "2");
+    ASSERT_TRUE(ini_.PutValue("B", nullptr, "y", "20"));
+    ASSERT_TRUE(ini_.PutValue("B", nullptr, "w", "4"));
+    EXPECT_TRUE(ini_.GetString("B", "w", s, ""));
+    EXPECT_EQ(s, "4");
+    EXPECT_FALSE(ini_.GetString("B", "later", s, ""));
+    EXPECT_TRUE(ini_.GetString("A", "k49", s, ""));
+
+    EXPECT_TRUE(ini_.HasSection("b"));
+    EXPECT_TRUE(ini_.RemoveSection("B"));
+    // The second header of the name is now the first one.
+    EXPECT_TRUE(ini_.GetString("B", "later", s, ""));
+    EXPECT_EQ(s, "3");
+    EXPECT_FALSE(ini_.GetString("B", "w", s, ""));
+    EXPECT_TRUE(ini_.RemoveSection("B"));
+    EXPECT_FALSE(ini_.HasSection("B"));
+    EXPECT_FALSE(ini_.RemoveSection("B"));
+    ASSERT_TRUE(ini_.PutValue("A", nullptr, "x", "10"));
+    EXPECT_EQ(ini_.Lines().size(), 52u);  // [A], x and the 50 new entries
+
+    ini_.LoadText(path_, "[A]\nother = 1\n");
+    EXPECT_FALSE(ini_.GetString("A", "x", s, ""));
+    EXPECT_TRUE(ini_.GetString("a", "OTHER", s, ""));
+}
+
+// A save state writes thousands of entries into its last section; each lands once, in order.
+TEST_F(IniFile, ManyEntriesAppendedToTheLastSection) {
+    ini_.LoadText(path_, "[HEAD]\na = 1\n");
+    constexpr int kCount = 20000;
+    for (int i = 0; i < kCount; i++) ASSERT_TRUE(ini_.PutValue("MEMORY", nullptr, ("RAM_" + std::to_string(i)).c_str(), "00"));
+    ASSERT_TRUE(ini_.PutValue("memory", nullptr, "ram_7", "FF"));
+    EXPECT_EQ(ini_.Lines().size(), 3u + kCount);
+    std::string s;
+    EXPECT_TRUE(ini_.GetString("MEMORY", "RAM_7", s, ""));
+    EXPECT_EQ(s, "FF");
+    EXPECT_EQ(ini_.Lines()[2 + 1].name, "RAM_0");
+    EXPECT_EQ(ini_.Lines().back().name, "RAM_" + std::to_string(kCount - 1));
+}
+
+TEST(IniWrite, EntryTextIsTheLineToTextWrites) {
+    for (const char* key : {"k", "00000005", "EndFrm", "AVeryLongKeyNameOverSixteen"}) {
+        cIni ini;
+        ini.LoadText("", "");
+        ASSERT_TRUE(ini.PutValue("S", nullptr, key, "v;1"));
+        EXPECT_EQ("[S]\n" + cIni::EntryText(key, "v;1"), ini.ToText()) << key;
+    }
+}

@@ -65,6 +65,10 @@ struct Options {
     long exec = -1;                  // --exec ADDR
     std::string monitor;             // --monitor FILE ("-": standard input)
     std::string symbols;             // --symbols FILE
+    std::string load_state;     // loaded before the first frame, into a machine of its model
+    std::string save_state;     // written after the last frame
+    std::string record_replay;  // recorded from the first frame to the last
+    std::string play_replay;    // its state loaded, then played from the first frame
 };
 
 void PutLE(std::string& out, uint32_t v, int bytes) {
@@ -143,6 +147,8 @@ void Usage(FILE* out = stderr) {
                  "                    [--wave-dir DIR]\n"
                  "                    [--load FILE@ADDR]... [--exec ADDR] [--symbols FILE]\n"
                  "                    [--monitor FILE|-]\n"
+                 "                    [--load-state FILE.dds] [--save-state FILE.dds]\n"
+                 "                    [--record-replay FILE.ddr] [--play-replay FILE.ddr]\n"
                  "       harunoki-run --tape-to-p6t IN.wav OUT.p6t\n"
                  "       harunoki-run --p6t-to-wav IN.p6t OUT.wav\n"
                  "       harunoki-run --help | --version\n"
@@ -167,6 +173,10 @@ void Usage(FILE* out = stderr) {
                  "  line, after the frames (or at the first breakpoint hit when its first lines set\n"
                  "  breakpoints and go) and prints the console to standard output; --symbols reads\n"
                  "  NAME EQU value lines for the disassembler and the monitor.\n"
+                 "  --load-state loads a save state before the first frame (the machine is built for\n"
+                 "  the file's model, --model is then not needed); --save-state saves one after the last\n"
+                 "  frame. --record-replay saves the state into FILE and records the keyboard from the\n"
+                 "  first frame to the last; --play-replay loads a replay's state and plays it back.\n"
                  "  --tape-to-p6t decodes a cassette recording into a tape image and reports doubtful\n"
                  "  bytes; --p6t-to-wav records a P6T or raw tape image as a WAV a machine can load.\n");
 }
@@ -214,6 +224,14 @@ bool Parse(int argc, char** argv, Options& o) {
             o.tape = v;
         } else if (a == "--save-tape" && value(v)) {
             o.save_tape = v;
+        } else if (a == "--load-state" && value(v)) {
+            o.load_state = v;
+        } else if (a == "--save-state" && value(v)) {
+            o.save_state = v;
+        } else if (a == "--record-replay" && value(v)) {
+            o.record_replay = v;
+        } else if (a == "--play-replay" && value(v)) {
+            o.play_replay = v;
         } else if (a == "--boost") {
             o.boost = true;
         } else if (a == "--window-snapshot" && value(v)) {
@@ -263,6 +281,10 @@ bool Parse(int argc, char** argv, Options& o) {
     }
     if (o.rom_dir.empty() || o.frames < 0) {
         std::fprintf(stderr, "harunoki-run: --rom-dir and --frames are needed\n");
+        return false;
+    }
+    if (!o.load_state.empty() && !o.play_replay.empty()) {
+        std::fprintf(stderr, "harunoki-run: --load-state and --play-replay both name the starting state\n");
         return false;
     }
     return true;
@@ -352,6 +374,17 @@ int main(int argc, char** argv) {
         const std::string base = o.font_dir + "/";
         JFont::OpenFont(base + "fontz12.png", base + "fonth12.png");
     }
+    // A state decides the model the machine is built for.
+    const std::string& state_file = !o.load_state.empty() ? o.load_state : o.play_replay;
+    if (!state_file.empty()) {
+        const int model = EL6::ReadStateModel(state_file);
+        if (model == 0) {
+            std::fprintf(stderr, "harunoki-run: %s: %s\n", state_file.c_str(), Error::GetErrorText());
+            return 1;
+        }
+        cfg.SetModel(model);
+    }
+
     HeadlessHost host;
     EL6 el(&host);
     if (!el.Init(&cfg)) {
@@ -360,6 +393,19 @@ int main(int argc, char** argv) {
     }
     if (!o.tape.empty() && !el.Machine()->cmtl->IsMounted()) {
         std::fprintf(stderr, "harunoki-run: %s: %s\n", o.tape.c_str(), Error::ErrorText(Error::ErrTapeMount));
+        return 1;
+    }
+
+    if (!state_file.empty() && !el.DokoLoad(state_file)) {
+        std::fprintf(stderr, "harunoki-run: %s: %s\n", state_file.c_str(), Error::GetErrorMessage().c_str());
+        return 1;
+    }
+    if (!o.play_replay.empty() && !el.StartReplay(o.play_replay)) {
+        std::fprintf(stderr, "harunoki-run: %s: %s\n", o.play_replay.c_str(), Error::GetErrorText());
+        return 1;
+    }
+    if (!o.record_replay.empty() && !el.StartRecording(o.record_replay)) {
+        std::fprintf(stderr, "harunoki-run: %s: %s\n", o.record_replay.c_str(), Error::GetErrorText());
         return 1;
     }
 
@@ -432,6 +478,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "harunoki-run: %s\n", notice.c_str());
             status = 1;
         }
+    }
+    if (!o.record_replay.empty()) el.StopRecord();
+    if (!o.save_state.empty() && !el.DokoSave(o.save_state)) {
+        std::fprintf(stderr, "harunoki-run: %s: %s\n", o.save_state.c_str(), Error::GetErrorText());
+        status = 1;
     }
     errno = 0;
     if (!o.dump_memory.empty() && !DumpMemory(el.Machine(), o.dump_memory)) {
