@@ -4,7 +4,9 @@
 // program was killed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,32 @@ TEST_P(RunnerState, ARecordedRunPlaysBackToTheSameMachine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, RunnerState, ::testing::Values(60, 62, 66));
+
+// The kit's vowel sweep (CTRL+V) runs from about frame 5 to 120: a state saved at frame 70
+// continues the sentence sample for sample.
+TEST(RunnerStateSpeech, AStateSavedMidSentenceContinuesIt) {
+    testutil::TempDir dir;
+    for (int model : {62, 66}) {
+        SCOPED_TRACE(model);
+        const std::string m = " --model " + std::to_string(model) + " --type '\\x16'";
+        Result r = RunTool(m + " --frames 70 --save-state " + (dir / "s.dds"));
+        ASSERT_EQ(r.status, 0) << r.out;
+        r = RunTool("--load-state " + (dir / "s.dds") + " --frames 110 --dump-memory " + (dir / "a.bin") + " --wav " +
+                    (dir / "a.wav"));
+        ASSERT_EQ(r.status, 0) << r.out;
+        r = RunTool(m + " --frames 180 --dump-memory " + (dir / "b.bin") + " --wav " + (dir / "b.wav"));
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_TRUE(testutil::ReadBinary(dir / "a.bin") == testutil::ReadBinary(dir / "b.bin"));
+        const std::vector<uint8_t> resumed = Samples(dir / "a.wav"), straight = Samples(dir / "b.wav");
+        ASSERT_GT(straight.size(), resumed.size());
+        EXPECT_TRUE(std::vector<uint8_t>(straight.end() - static_cast<long>(resumed.size()), straight.end()) ==
+                    resumed);
+        int loudest = 0;  // the resumed part holds speech, not silence
+        for (size_t i = 0; i + 1 < resumed.size(); i += 2)
+            loudest = std::max(loudest, std::abs(int16_t(resumed[i] | resumed[i + 1] << 8)));
+        EXPECT_GT(loudest, 1000);
+    }
+}
 
 TEST(RunnerStateKill, ARecordingKilledMidWayKeepsWhatWasTypedAndPlaysBack) {
     testutil::TempDir dir;
