@@ -11,6 +11,7 @@
 #include "cpu/cpu6.h"
 #include "cpu/sub6.h"
 #include "debugger/breakpoints.h"
+#include "disk/dsk6.h"
 #include "emulation/errorreport.h"
 #include "emulation/scr6.h"
 #include "machine/models.h"
@@ -104,7 +105,13 @@ bool EL6::Init(CFG6* cfg) {
     Error::SetError(Error::ErrNone);
     // A tape that cannot be read leaves its error for the caller to report; the machine runs.
     const std::string tape = cfg_->GetTapeFile();
-    if (!tape.empty() && MountTape(tape)) StartTapeAutoStart();
+    const bool tape_mounted = !tape.empty() && MountTape(tape);
+    // Likewise the disks; a disk that does not mount leaves its drive empty.
+    for (int drive = 1; drive <= 2; drive++) {
+        const std::string disk = cfg_->GetDiskFile(drive);
+        if (!disk.empty()) MountDisk(drive - 1, disk);
+    }
+    if (tape_mounted) StartTapeAutoStart();
     return true;
 }
 
@@ -116,18 +123,29 @@ bool EL6::MountTape(const std::string& path) {
     return false;
 }
 
+bool EL6::MountDisk(int drive, const std::string& path, bool read_only) {
+    std::string why;
+    if (vm_->disk->Mount(drive, path, read_only, &why)) return true;
+    std::fprintf(stderr, "disk: cannot mount %s in drive %d: %s\n", path.c_str(), drive + 1, why.c_str());
+    return false;
+}
+
+void EL6::UnmountDisk(int drive) { vm_->disk->Unmount(drive); }
+
 void EL6::StartTapeAutoStart() {
     const CMTL* tape = vm_->cmtl;
     if (!tape->IsMounted() || !tape->IsAutoStart()) return;
-    // A system disk in drive 1 or 2 starts itself; that check joins here with the drives.
+    // A system disk in drive 1 or 2 starts itself.
+    const DSK6* disk = vm_->disk;
+    if (disk->IsSystemDisk(0) || disk->IsSystemDisk(1)) return;
     const cP6T& image = *tape->Image();
     AutoStartRequest request;
     request.model = cfg_->GetModel();
     request.basic_mode = image.GetBASIC();
     request.pages = image.GetPage();
     request.command = image.GetStartCommand();
-    request.has_drives = false;  // no disk drives yet
-    request.drive1_loaded = false;
+    request.has_drives = disk->GetDrives() > 0;
+    request.drive1_loaded = disk->IsMounted(0);
     bool truncated = false;
     const std::vector<BYTE> text = ComposeAutoStart(request, &truncated);
     if (truncated) std::fprintf(stderr, "tape: the automatic start command was cut to %zu bytes\n", AutoStartCapacity);

@@ -11,6 +11,7 @@
 #include "cpu/intr.h"
 #include "cpu/sub6.h"
 #include "debugger/breakpoints.h"
+#include "disk/dsk6.h"
 #include "memory/mem6.h"
 #include "peripherals/key6.h"
 #include "peripherals/pio6.h"
@@ -25,6 +26,8 @@ VM6::~VM6() {
     delete bp;
     // The writer closes an open save, so a rebuild or quit right after CSAVE keeps it.
     delete cmts;
+    // Closes the disk images.
+    delete disk;
     delete cmtl;
     delete key;
     delete sub;
@@ -120,6 +123,7 @@ void VM6::Reset() {
     sub->Reset();
     pio->Reset();
     psg->Reset();
+    if (disk) disk->Reset();
     cmtl->Rewind();
 }
 

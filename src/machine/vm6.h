@@ -24,6 +24,7 @@ class SUB6;
 class KEY6;
 class CMTL;
 class CMTS;
+class DSK6;
 
 class VM6 {
 public:
@@ -59,6 +60,7 @@ public:
     KEY6* key = nullptr;
     CMTL* cmtl = nullptr;
     CMTS* cmts = nullptr;
+    DSK6* disk = nullptr;
     BreakPoints* bp = nullptr;
 
 protected:
