@@ -23,6 +23,17 @@ void SetWhy(std::string* why, const std::string& text) {
 
 }  // namespace
 
+bool cD88::HasD88Header(const std::string& path) {
+    std::FILE* f = OpenRegularFile(ToHostEncoding(path));
+    if (!f) return false;
+    std::vector<BYTE> head(0x20);
+    const bool read = std::fread(head.data(), 1, head.size(), f) == head.size();
+    const bool sized = std::fseek(f, 0, SEEK_END) == 0;
+    const long size = std::ftell(f);
+    std::fclose(f);
+    return read && sized && size >= static_cast<long>(kHeaderSize) && Le32(head, 0x1C) == static_cast<DWORD>(size);
+}
+
 cD88::~cD88() { Close(); }
 
 bool cD88::Close() {

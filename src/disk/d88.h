@@ -28,6 +28,9 @@ public:
     // Larger files are refused: no disk of these machines comes near.
     static constexpr std::size_t kMaxFileSize = 16 * 1024 * 1024;
 
+    // True when the file looks like a D88 image: a header whose disk size is the file's.
+    static bool HasD88Header(const std::string& path);
+
     cD88() = default;
     ~cD88();
     cD88(const cD88&) = delete;

@@ -5,6 +5,7 @@
 
 enum class MediaKind {
     Tape,     // a tape image or a cassette recording for the tape reader
+    Disk,     // a D88 disk image for the drives
     Refused,  // nothing this machine can mount
 };
 
@@ -13,7 +14,7 @@ struct MediaFile {
     std::string message;  // why a file is refused
 };
 
-// By extension first (.p6t .cas .p6 .wav, any case), else by content (a P6T footer or a
-// RIFF/WAVE header). A file with a known extension is not opened here: mounting it reports
+// By extension first (.p6t .cas .p6 .wav, .d88, any case), else by content (a P6T footer, a
+// RIFF/WAVE header or a D88 header whose disk size is the file's). A file with a known extension is not opened here: mounting it reports
 // what is wrong with it.
 MediaFile ClassifyMediaFile(const std::string& path);

@@ -13,6 +13,8 @@
 #include "base/pathutil.h"
 #include "config/config.h"
 #include "core/schedule.h"
+#include "disk/dsk6.h"
+#include "disk/newdisk.h"
 #include "emulation/el6.h"
 #include "emulation/headlesshost.h"
 #include "emulation/scr6.h"
@@ -44,6 +46,14 @@ struct Options {
     std::string tape;       // mounted before the first frame
     std::string save_tape;  // the "save" setting
     bool boost = false;     // BoostUp
+    // Drives 1, 2, ... in order; a new disk is created before it is mounted.
+    struct Disk {
+        std::string path;
+        bool create = false;
+    };
+    std::vector<Disk> disks;
+    std::string disk_format = "1d";
+    bool disk_readonly = false;
 };
 
 void PutLE(std::string& out, uint32_t v, int bytes) {
@@ -116,6 +126,8 @@ void Usage(FILE* out = stderr) {
                  "                    [--snapshot FILE.png] [--dump-memory FILE]\n"
                  "                    [--type TEXT] [--type-file FILE] [--wav FILE.wav]\n"
                  "                    [--printer FILE] [--tape FILE] [--save-tape FILE] [--boost]\n"
+                 "                    [--disk FILE]... [--new-disk FILE [--disk-format 1d|1dd]]\n"
+                 "                    [--disk-readonly]\n"
                  "       harunoki-run --tape-to-p6t IN.wav OUT.p6t\n"
                  "       harunoki-run --p6t-to-wav IN.p6t OUT.wav\n"
                  "       harunoki-run --help | --version\n"
@@ -126,7 +138,11 @@ void Usage(FILE* out = stderr) {
                  "  writes (later saves of the run go to FILE-2, FILE-3, ...); --boost switches BoostUp\n"
                  "  on.\n"
                  "  --tape-to-p6t decodes a cassette recording into a tape image and reports doubtful\n"
-                 "  bytes; --p6t-to-wav records a P6T or raw tape image as a WAV a machine can load.\n");
+                 "  bytes; --p6t-to-wav records a P6T or raw tape image as a WAV a machine can load.\n"
+                 "  --disk mounts a D88 image in the next drive (drive 1 first, up to 4; the machine gets\n"
+                 "  at least that many drives); --new-disk first creates a blank, formatted image there\n"
+                 "  (1d: 40 tracks x 16 sectors x 256 bytes, single-sided; 1dd: 80 tracks) and never\n"
+                 "  replaces a file; --disk-readonly mounts every disk write-protected.\n");
 }
 
 bool ParseInt(const char* text, long min, long max, long& out) {
@@ -174,10 +190,20 @@ bool Parse(int argc, char** argv, Options& o) {
             o.save_tape = v;
         } else if (a == "--boost") {
             o.boost = true;
+        } else if ((a == "--disk" || a == "--new-disk") && value(v)) {
+            o.disks.push_back({v, a == "--new-disk"});
+        } else if (a == "--disk-format" && value(v) && FindDiskFormat(v)) {
+            o.disk_format = v;
+        } else if (a == "--disk-readonly") {
+            o.disk_readonly = true;
         } else {
             std::fprintf(stderr, "harunoki-run: bad argument: %s\n", a.c_str());
             return false;
         }
+    }
+    if (o.disks.size() > static_cast<size_t>(DSK6::kMaxDrives)) {
+        std::fprintf(stderr, "harunoki-run: at most %d disks\n", DSK6::kMaxDrives);
+        return false;
     }
     if (o.rom_dir.empty() || o.frames < 0) {
         std::fprintf(stderr, "harunoki-run: --rom-dir and --frames are needed\n");
@@ -239,6 +265,15 @@ int main(int argc, char** argv) {
     cfg.SetTapeFile(o.tape);
     if (!o.save_tape.empty()) cfg.SetSaveFile(o.save_tape);
     if (o.boost) cfg.SetBoostUp(true);
+    if (!o.disks.empty() && cfg.GetFddNum() < static_cast<int>(o.disks.size()))
+        cfg.SetFddNum(static_cast<int>(o.disks.size()));
+    for (const Options::Disk& d : o.disks) {
+        std::string why;
+        if (d.create && !CreateBlankDisk(d.path, *FindDiskFormat(o.disk_format), &why)) {
+            std::fprintf(stderr, "harunoki-run: cannot create %s: %s\n", d.path.c_str(), why.c_str());
+            return 1;
+        }
+    }
 
     HeadlessHost host;
     EL6 el(&host);
@@ -249,6 +284,13 @@ int main(int argc, char** argv) {
     if (!o.tape.empty() && !el.Machine()->cmtl->IsMounted()) {
         std::fprintf(stderr, "harunoki-run: %s: %s\n", o.tape.c_str(), Error::ErrorText(Error::ErrTapeMount));
         return 1;
+    }
+
+    for (size_t i = 0; i < o.disks.size(); ++i) {
+        if (!el.MountDisk(static_cast<int>(i), o.disks[i].path, o.disk_readonly)) {
+            std::fprintf(stderr, "harunoki-run: %s\n", Error::GetErrorMessage().c_str());
+            return 1;
+        }
     }
 
     if (o.have_type_text &&
@@ -301,6 +343,10 @@ int main(int argc, char** argv) {
     // The device has said why on stderr already.
     if (!o.printer.empty() && el.Machine()->pio->WriteFailed()) {
         std::fprintf(stderr, "harunoki-run: printer output lost: %s\n", o.printer.c_str());
+        status = 1;
+    }
+    if (el.Machine()->disk->WriteFailed()) {
+        std::fprintf(stderr, "harunoki-run: a write to a disk image failed; the image may be incomplete\n");
         status = 1;
     }
     std::printf("harunoki-run: %ld frames, %.2f s emulated in %.2f s = %.2fx real time\n", o.frames, emulated_s, host_s,
