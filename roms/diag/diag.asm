@@ -292,6 +292,8 @@ Service:
         bit 0,c                 ; REQ_PRINT
         call nz,PrintLine
         ld a,c
+        call DiskService
+        ld a,c
         call TestService
 ServiceDone:
         pop bc
@@ -1358,6 +1360,7 @@ Build16Next:
         ENDIF
 
         INCLUDE "tapetest.inc"
+        INCLUDE "disktest.inc"
 
         IF $ GT ROM_SIZE
         .ERROR The program does not fit the ROM
