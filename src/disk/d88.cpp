@@ -174,7 +174,9 @@ bool cD88::Seek(int track, int sector) {
     cur_.status = 0xE0;
     on_track_ = false;
     index_ = 0;
-    if (!open_ || track < 0 || track >= kTracks) return false;
+    // A track outside the table is nowhere: the head is off every track until the next Seek.
+    off_table_ = track < 0 || track >= kTracks;
+    if (!open_ || off_table_) return false;
     track_ = track;
     if (!TrackPresent(track) || !ReadHeader(track_offset_[track])) {
         cur_ = Sector{};
@@ -209,7 +211,7 @@ bool cD88::NextSector() {
 }
 
 bool cD88::SearchSector(BYTE c, BYTE h, BYTE r, BYTE n) {
-    if (!Seek(track_, -1)) return false;
+    if (off_table_ || !Seek(track_, -1)) return false;
     for (;;) {
         if (cur_.c == c && cur_.h == h && cur_.r == r && cur_.n == n) return true;
         if (AtLastSector() || !ReadHeader(cur_.next)) return false;

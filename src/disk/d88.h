@@ -102,6 +102,7 @@ private:
     int fd_ = -1;
     bool open_ = false;
     bool on_track_ = false;  // a sector of the current track is current
+    bool off_table_ = false;  // the last Seek asked for a track outside the table
     bool protect_ = false;
     bool write_failed_ = false;
     BYTE protect_byte_ = 0;

@@ -73,11 +73,14 @@ TEST(D88Image, SeekToTheSecondSectorAndToAbsentTracks) {
     EXPECT_EQ(img->GetSecCounter(), 2);
     for (int track : {1, 2, 163, 164, -1, 100000}) {
         SCOPED_TRACE(track);
+        ASSERT_TRUE(img->Seek(0));
         EXPECT_FALSE(img->Seek(track));
         EXPECT_EQ(img->GetStatus(), 0xE0);
         EXPECT_EQ(img->GetByte(), 0xFF);
         EXPECT_FALSE(img->PutByte(0));
         EXPECT_FALSE(img->NextSector());
+        // The search looks on the track asked for, not on the one before.
+        EXPECT_FALSE(img->SearchSector(0, 0, 1, 1));
     }
 }
 
