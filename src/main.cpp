@@ -230,7 +230,8 @@ int main(int argc, char* argv[]) {
             cfg.SetDiskFile(++disks, file);
             if (cfg.GetFddNum() < disks) cfg.SetFddNum(disks);
         } else {
-            const std::string message = media.kind == MediaKind::Disk ? "only two disks are mounted: " + file : media.message;
+            const std::string message =
+                media.kind == MediaKind::Disk ? "only two disks are mounted: " + file : media.message;
             std::fprintf(stderr, "harunoki: %s\n", message.c_str());
             ShowMessage(message, "Error", MsgIconWarning);
         }

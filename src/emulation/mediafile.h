@@ -15,6 +15,6 @@ struct MediaFile {
 };
 
 // By extension first (.p6t .cas .p6 .wav, .d88, any case), else by content (a P6T footer, a
-// RIFF/WAVE header or a D88 header whose disk size is the file's). A file with a known extension is not opened here: mounting it reports
-// what is wrong with it.
+// RIFF/WAVE header or a D88 header whose disk size is the file's). A file with a known
+// extension is not opened here: mounting it reports what is wrong with it.
 MediaFile ClassifyMediaFile(const std::string& path);
