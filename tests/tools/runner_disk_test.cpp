@@ -142,6 +142,7 @@ TEST(RunnerDiskErrors, RefusedDisksEndTheRunWithAReason) {
              BadRun{"the same file twice", "--disk " + dir / "ok.d88" + " --disk " + dir / "ok.d88", "already mounted in drive 1"},
              BadRun{"a new disk over a file", "--new-disk " + dir / "taken.d88", "exists already"},
              BadRun{"five disks", "--disk a --disk b --disk c --disk d --disk e", "at most 4"},
+             BadRun{"an unknown format", "--new-disk " + dir / "x.d88" + " --disk-format 2hd", "bad argument: --disk-format"},
          }) {
         SCOPED_TRACE(c.name);
         const Result r = RunTool(base + c.args);
@@ -149,6 +150,7 @@ TEST(RunnerDiskErrors, RefusedDisksEndTheRunWithAReason) {
         EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
     }
     EXPECT_EQ(testutil::ReadFile(dir / "taken.d88"), "mine");
+    EXPECT_FALSE(std::filesystem::exists(dir / "x.d88"));
 }
 
 }  // namespace
