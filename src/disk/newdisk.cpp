@@ -84,12 +84,25 @@ bool CreateBlankDisk(const std::string& path, const DiskFormat& format, std::str
     const bool written = WriteAll(fd, BlankD88(format)) && ::fsync(fd) == 0;
     const int err = errno;
     const bool closed = ::close(fd) == 0;
-    // A link is made only when nothing has taken the name meanwhile.
-    if (!written || !closed || ::link(temp.c_str(), host.c_str()) != 0) {
-        const int e = written && closed ? errno : err;
+    if (!written || !closed) {
         std::remove(temp.c_str());
-        return fail(e == EEXIST ? "exists already (a new disk never replaces a file)" : std::strerror(e ? e : EIO));
+        return fail(std::strerror(err ? err : EIO));
+    }
+    // A link is made only when nothing has taken the name meanwhile; on a file system
+    // without links the file is renamed once the name is still free.
+    if (::link(temp.c_str(), host.c_str()) == 0) {
+        std::remove(temp.c_str());
+        return true;
+    }
+    int e = errno;
+    if (e != EEXIST) {
+        if (std::filesystem::exists(std::filesystem::symlink_status(host, ec)))
+            e = EEXIST;
+        else if (std::rename(temp.c_str(), host.c_str()) == 0)
+            return true;
+        else
+            e = errno;
     }
     std::remove(temp.c_str());
-    return true;
+    return fail(e == EEXIST ? "exists already (a new disk never replaces a file)" : std::strerror(e ? e : EIO));
 }
