@@ -1,38 +1,35 @@
 // The D88 walker on any file contents. An image that opens can be entered only on tracks
 // inside the table; on every track each movement, search and byte read ends, the current
-// sector's data never reach past the file, and a refused image reads as absent.
+// sector's data never reach past the file, and a refused image reads as absent. The same
+// bytes opened as a read-only file give the same answer.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <span>
 
 #include "disk/d88.h"
-
-namespace {
-
-void Require(bool ok, const char* what) {
-    if (ok) return;
-    std::fprintf(stderr, "fuzz property failed: %s\n", what);
-    std::abort();
-}
-
-}  // namespace
+#include "fuzzcheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cD88 img;
-    if (!img.OpenBytes(std::span<const BYTE>(data, size), "fuzz.d88")) {
-        Require(!img.IsOpen() && img.GetByte() == 0xFF && !img.Seek(0), "a refused image reads");
+    const bool opened = img.OpenBytes(std::span<const BYTE>(data, size), "fuzz.d88");
+    {
+        // The same bytes as a file, read-only: the same answer, and protected.
+        cD88 file;
+        FuzzRequire(file.Open(WriteScratch("fuzz.d88", data, size), true) == opened, "file and bytes differ");
+        FuzzRequire(!opened || (file.IsProtect() && !file.PutByte(0)), "a read-only file takes writes");
+    }
+    if (!opened) {
+        FuzzRequire(!img.IsOpen() && img.GetByte() == 0xFF && !img.Seek(0), "a refused image reads");
         return 0;
     }
-    Require(!img.Seek(-1) && !img.Seek(cD88::kTracks), "a track outside the table");
+    FuzzRequire(!img.Seek(-1) && !img.Seek(cD88::kTracks), "a track outside the table");
     for (int t = 0; t < cD88::kTracks; t++) {
         if (!img.Seek(t)) {
-            Require(img.GetStatus() == 0xE0 && img.GetByte() == 0xFF && !img.NextSector(), "an absent track reads");
+            FuzzRequire(img.GetStatus() == 0xE0 && img.GetByte() == 0xFF && !img.NextSector(), "an absent track reads");
             continue;
         }
-        Require(img.GetTrack() == t, "Seek left the track");
-        Require(static_cast<size_t>(img.GetSecSize()) + 16 <= img.FileSize(), "a sector larger than the file");
+        FuzzRequire(img.GetTrack() == t, "Seek left the track");
+        FuzzRequire(static_cast<size_t>(img.GetSecSize()) + 16 <= img.FileSize(), "a sector larger than the file");
         img.SearchSector(static_cast<BYTE>(t), 0, 1, 1);
         // Each sector of the track is visited once per pass: a header that is read moves on
         // by at least 16 bytes, so a pass has at most size / 16 sectors.
@@ -42,11 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!img.NextSector()) break;
             if (img.GetSecCounter() == 1) passes++;
         }
-        Require(steps < 4 * bound, "the walk over a track does not come round");
+        FuzzRequire(steps < 4 * bound, "the walk over a track does not come round");
         for (int i = 0; i < 3000; i++) img.GetByte();
-        Require(img.Seek(t), "a track that opened once no longer opens");
+        FuzzRequire(img.Seek(t), "a track that opened once no longer opens");
         for (int i = 0; i < 600; i++) img.PutByte(static_cast<BYTE>(i));
-        Require(img.Seek(t, 2), "the second sector of an open track");
+        FuzzRequire(img.Seek(t, 2), "the second sector of an open track");
     }
     return 0;
 }

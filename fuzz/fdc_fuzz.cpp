@@ -4,22 +4,15 @@
 // to its end and it is back in the command phase.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 #include "core/schedule.h"
 #include "disk/d88.h"
+#include "fuzzcheck.h"
 #include "disk/dsk66.h"
 #include "disk/newdisk.h"
 
 namespace {
-
-void Require(bool ok, const char* what) {
-    if (ok) return;
-    std::fprintf(stderr, "fuzz property failed: %s\n", what);
-    std::abort();
-}
 
 const std::vector<BYTE>& SmallDisk() {
     static const std::vector<BYTE> image = [] {
@@ -40,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DSK66 fdc(nullptr, MakeDeviceID("DISK"), &sche);
     fdc.SetDrives(2);
     auto img = std::make_unique<cD88>();
-    Require(img->OpenBytes(SmallDisk(), "small.d88"), "the small disk opens");
-    Require(fdc.MountImage(0, std::move(img)), "the small disk mounts");
+    FuzzRequire(img->OpenBytes(SmallDisk(), "small.d88"), "the small disk opens");
+    FuzzRequire(fdc.MountImage(0, std::move(img)), "the small disk mounts");
 
     size_t i = 0;
     auto next = [&]() -> BYTE { return i < size ? data[i++] : 0; };
@@ -65,14 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         case 7: sche.Update(next() * 4000); break;
         }
-        Require(fdc.CmdIn_Index >= 0 && fdc.CmdIn_Index < DSK66::kCommandMax, "command index out of bounds");
-        Require(fdc.CmdOut_Index >= 0 && fdc.CmdOut_Index <= DSK66::kCommandMax, "result index out of bounds");
+        FuzzRequire(fdc.CmdIn_Index >= 0 && fdc.CmdIn_Index < DSK66::kCommandMax, "command index out of bounds");
+        FuzzRequire(fdc.CmdOut_Index >= 0 && fdc.CmdOut_Index <= DSK66::kCommandMax, "result index out of bounds");
     }
     // Every event has run after a minute; then a result is read to its end.
     for (int s = 0; s < 61 * 4; s++) sche.Update(kClock / 4);
-    Require(!(fdc.fdc_status & 0x10) || (fdc.fdc_status & 0x80), "busy without a request after the events");
+    FuzzRequire(!(fdc.fdc_status & 0x10) || (fdc.fdc_status & 0x80), "busy without a request after the events");
     for (int n = 0; n <= DSK66::kCommandMax && (fdc.fdc_status & 0x40); n++) fdc.InResult(0xDD);
-    Require(!(fdc.fdc_status & 0x40), "a result that does not end");
-    Require((fdc.fdc_status & 0x80), "not back in the command phase");
+    FuzzRequire(!(fdc.fdc_status & 0x40), "a result that does not end");
+    FuzzRequire((fdc.fdc_status & 0x80), "not back in the command phase");
     return 0;
 }
