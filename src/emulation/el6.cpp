@@ -106,8 +106,9 @@ bool EL6::Init(CFG6* cfg) {
     // A tape that cannot be read leaves its error for the caller to report; the machine runs.
     const std::string tape = cfg_->GetTapeFile();
     const bool tape_mounted = !tape.empty() && MountTape(tape);
-    // Likewise the disks; a disk that does not mount leaves its drive empty.
-    for (int drive = 1; drive <= 2; drive++) {
+    // Likewise the disks; a disk that does not mount leaves its drive empty. A machine
+    // without the drive does not ask for its disk.
+    for (int drive = 1; drive <= 2 && drive <= vm_->disk->GetDrives(); drive++) {
         const std::string disk = cfg_->GetDiskFile(drive);
         if (!disk.empty()) MountDisk(drive - 1, disk);
     }

@@ -109,7 +109,8 @@ TEST_F(DiskMount, ADiskThatCannotBeMountedLeavesItsDriveEmptyAndTheMachineRuns) 
     EXPECT_FALSE(el.MountDisk(2, dir_ / "sys.d88")) << "only two drives";
 }
 
-// Without "FDD" the PC-6001 and mkII have no drive to mount into.
+// Without "FDD" the PC-6001 and mkII have no drive to mount into, and the settings' disks
+// wait for one.
 TEST_F(DiskMount, WithoutDrivesTheUnitsMachinesMountNothing) {
     for (int model : {60, 62}) {
         SCOPED_TRACE(model);
@@ -120,6 +121,7 @@ TEST_F(DiskMount, WithoutDrivesTheUnitsMachinesMountNothing) {
         ASSERT_TRUE(el.Init(&cfg_));
         EXPECT_EQ(el.Machine()->disk->GetDrives(), 0);
         EXPECT_FALSE(el.Machine()->disk->IsMounted(0));
+        EXPECT_EQ(Error::GetError(), Error::ErrNone) << "a disk setting without a drive is no error";
         EXPECT_EQ(el.Machine()->iobus->In(0xD2), 0xFF);
     }
 }
