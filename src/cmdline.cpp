@@ -7,9 +7,10 @@ namespace {
 
 void PrintUsage(FILE* out) {
     std::fprintf(out,
-                 "usage: harunoki [FILE]\n"
+                 "usage: harunoki [FILE]...\n"
                  "       harunoki --help | --version\n"
-                 "  FILE       a tape image (P6T or a raw byte stream) mounted at start-up\n"
+                 "  FILE       a tape image (P6T or a raw byte stream) or a D88 disk image mounted\n"
+                 "             at start-up: the first disk in drive 1, a second in drive 2\n"
                  "  --help     print this text and exit\n"
                  "  --version  print the version and exit\n"
                  "The toolkit's own options (for example -platform NAME) are accepted as well.\n"

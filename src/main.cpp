@@ -226,12 +226,15 @@ int main(int argc, char* argv[]) {
         }
     }
 
-    // A file named on the command line: a tape image by its extension or its content. Disks
-    // and save states join here; any other file is refused rather than played as raw bytes.
+    // Files named on the command line, by their extension or their content: a tape image for
+    // the reader, disk images for drives 1 and 2 (the machine gets at least that many drives).
+    // A save state or replay (.dds/.ddr) loads or plays after the start; any other file is
+    // refused rather than played as raw bytes.
     const QStringList args = QCoreApplication::arguments();
     int restart_mode = 0;
-    if (args.size() > 1) {
-        const std::string file = args.at(1).toStdString();
+    int disks = 0;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const std::string file = args.at(i).toStdString();
         const MediaFile media = ClassifyMediaFile(file);
         if (IsStateFileName(file)) {
             // As the menu's load does: the file's model is built first, then the file loaded.
@@ -245,9 +248,14 @@ int main(int argc, char* argv[]) {
             }
         } else if (media.kind == MediaKind::Tape) {
             cfg.SetTapeFile(file);
+        } else if (media.kind == MediaKind::Disk && disks < 2) {
+            cfg.SetDiskFile(++disks, file);
+            if (cfg.GetFddNum() < disks) cfg.SetFddNum(disks);
         } else {
-            std::fprintf(stderr, "harunoki: %s\n", media.message.c_str());
-            ShowMessage(media.message, "Error", MsgIconWarning);
+            const std::string message =
+                media.kind == MediaKind::Disk ? "only two disks are mounted: " + file : media.message;
+            std::fprintf(stderr, "harunoki: %s\n", message.c_str());
+            ShowMessage(message, "Error", MsgIconWarning);
         }
     }
 

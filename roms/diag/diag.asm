@@ -1,7 +1,8 @@
 ; HARUNOKI diagnostic ROM - our own stand-in for the BASIC ROM of the PC-6001 family.
 ; It is not a system ROM: it only shows that the emulated machine runs, counts timer
 ; interrupts, steps through the screen modes, plays a chime and key beeps, shows the
-; joystick bytes, prints a test line and loads and saves a test block on tape.
+; joystick bytes, prints a test line, loads and saves a test block on tape and reads and
+; writes a disk (disktest.inc).
 ;
 ; Assembled once per model with --equ MODEL=60, 62 or 66 (PC-6001, PC-6001mkII, PC-6601);
 ; the image is padded with FFH to the BASIC ROM size (4000H, mkII/6601 8000H).
@@ -48,12 +49,14 @@
 ;   F033H   byte      failure code of the last test (TE_* in tapetest.inc, 0 = none)
 ;   F034H   word      data bytes transferred by the last test (the length bytes not counted)
 ;   F036H   word      16-bit sum of those data bytes
-;   F038H   byte      kind of the last test: 1 load, 2 save
+;   F038H   byte      kind of the last test: 1 load, 2 save, 3 disk read, 4 disk write,
+;                     5 disk boot
 ;   F040H   80 bytes  line pattern buffer for the graphics screens
 ;   F090H-F095H       the tape test's own variables (phase, STOP flag, length, timer count
 ;                     of the last tape byte)
 ;   F0FDH-F0FFH       mkII/6601: the speech test's frame count, last status and result
 ;                     (speechtest.inc)
+;   F098H-F09AH, F0A0H-F0B6H  the disk test's own variables (disktest.inc)
 ;   stack below F000H
 ;
 ; Interrupts: IM 2 with I = 01H. The interrupt controller gives vector 06H for the timer
@@ -299,6 +302,8 @@ Service:
         call SpeechService
         pop bc
         ENDIF
+        ld a,c
+        call DiskService
         ld a,c
         call TestService
 ServiceDone:
@@ -1383,6 +1388,7 @@ Build16Next:
         IF MODEL NE 60
         INCLUDE "speechtest.inc"
         ENDIF
+        INCLUDE "disktest.inc"
 
         IF $ GT ROM_SIZE
         .ERROR The program does not fit the ROM

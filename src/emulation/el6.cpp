@@ -18,6 +18,7 @@
 #include "debugwin/wndmem.h"
 #include "debugwin/wndmon.h"
 #include "debugwin/wndreg.h"
+#include "disk/dsk6.h"
 #include "emulation/errorreport.h"
 #include "emulation/scr6.h"
 #include "machine/models.h"
@@ -134,7 +135,14 @@ bool EL6::Init(CFG6* cfg) {
     Error::SetError(Error::ErrNone);
     // A tape that cannot be read leaves its error for the caller to report; the machine runs.
     const std::string tape = cfg_->GetTapeFile();
-    if (!tape.empty() && MountTape(tape)) StartTapeAutoStart();
+    const bool tape_mounted = !tape.empty() && MountTape(tape);
+    // Likewise the disks; a disk that does not mount leaves its drive empty. A machine
+    // without the drive does not ask for its disk.
+    for (int drive = 1; drive <= 2 && drive <= vm_->disk->GetDrives(); drive++) {
+        const std::string disk = cfg_->GetDiskFile(drive);
+        if (!disk.empty()) MountDisk(drive - 1, disk);
+    }
+    if (tape_mounted) StartTapeAutoStart();
     return true;
 }
 
@@ -153,18 +161,57 @@ bool EL6::MountTape(const std::string& path) {
     return false;
 }
 
+bool EL6::MountDisk(int drive, const std::string& path, bool read_only) {
+    std::string why;
+    if (vm_->disk->Mount(drive, path, read_only, &why)) {
+        ShowDiskStatus(drive);
+        return true;
+    }
+    ShowDiskStatus(drive);
+    std::fprintf(stderr, "disk: cannot mount %s in drive %d: %s\n", path.c_str(), drive + 1, why.c_str());
+    return false;
+}
+
+void EL6::UnmountDisk(int drive) {
+    vm_->disk->Unmount(drive);
+    ShowDiskStatus(drive);
+}
+
+void EL6::ShowDiskStatus(int drive) {
+    const DSK6* disk = vm_->disk;
+    if (disk->IsMounted(drive))
+        stat_->SetDisk(drive, disk->GetName(drive), disk->IsSystemDisk(drive), disk->IsProtect(drive));
+    else
+        stat_->ClearDisk(drive);
+}
+
+void EL6::ShowMediaStatus() {
+    stat_->Init(-1, status_source_.DriveCount());
+    const CMTL* tape = vm_->cmtl;
+    if (tape->IsMounted()) {
+        std::string name = tape->GetName();
+        if (name.empty()) name = FileNamePart(tape->GetPath());
+        stat_->SetTape(name, tape->IsAutoStart(), tape->GetSize());
+    } else {
+        stat_->ClearTape();
+    }
+    for (int drive = 0; drive < vm_->disk->GetDrives(); ++drive) ShowDiskStatus(drive);
+}
+
 void EL6::StartTapeAutoStart() {
     const CMTL* tape = vm_->cmtl;
     if (!tape->IsMounted() || !tape->IsAutoStart()) return;
-    // A system disk in drive 1 or 2 starts itself; that check joins here with the drives.
+    // A system disk in drive 1 or 2 starts itself.
+    const DSK6* disk = vm_->disk;
+    if (disk->IsSystemDisk(0) || disk->IsSystemDisk(1)) return;
     const cP6T& image = *tape->Image();
     AutoStartRequest request;
     request.model = cfg_->GetModel();
     request.basic_mode = image.GetBASIC();
     request.pages = image.GetPage();
     request.command = image.GetStartCommand();
-    request.has_drives = false;  // no disk drives yet
-    request.drive1_loaded = false;
+    request.has_drives = disk->GetDrives() > 0;
+    request.drive1_loaded = disk->IsMounted(0);
     bool truncated = false;
     const std::vector<BYTE> text = ComposeAutoStart(request, &truncated);
     if (truncated) std::fprintf(stderr, "tape: the automatic start command was cut to %zu bytes\n", AutoStartCapacity);
@@ -378,8 +425,9 @@ void EL6::StopVideoCapture() {
 
 bool EL6::DrawFrame() {
     if (++skip_counter_ <= FrameSkip()) return false;
-    // No replay is recorded or played yet.
-    stat_->SetReplay(cWndStat::ReplayNone);
+    stat_->SetReplay(GetStatus() == Recording ? cWndStat::ReplayRecording
+                     : GetStatus() == Playing ? cWndStat::ReplayPlaying
+                                              : cWndStat::ReplayNone);
     vm_->vdg->RenderFrame();
     // The windows first, so that the frame shows them as they are now.
     if (cfg_->IsMonitorMode()) {

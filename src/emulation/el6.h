@@ -95,7 +95,15 @@ public:
     // Mounts a tape image into the reader; false, with error ErrTapeMount and nothing
     // mounted, when the file cannot be read as one.
     bool MountTape(const std::string& path);
-    // After a machine reset: types the mounted tape's automatic start, if it has one.
+    // Mounts a D88 image into drive (0-based); false, with error ErrDiskMount and the drive
+    // left empty, when it cannot (the reason also goes to stderr).
+    bool MountDisk(int drive, const std::string& path, bool read_only = false);
+    void UnmountDisk(int drive);
+    // The status bar's tape and drive rows from what is mounted now.
+    void ShowMediaStatus();
+    void ShowDiskStatus(int drive);
+    // After a machine reset: types the mounted tape's automatic start, if it has one, unless
+    // a system disk is in drive 1 or 2.
     void StartTapeAutoStart();
     int RunToVsync();
 

@@ -164,6 +164,7 @@ bool EL6::LoadStateFrom(cIni& ini, bool refresh_screen) {
     vm_->key->SetBlockPresses(autotype_.IsActive() || GetStatus() == Playing);
     frame_cut_short_ = false;
     rewind_frames_ = 0;
+    if (stat_) ShowMediaStatus();
     if (refresh_screen && scr_ && !scr_->ResizeScreen()) return false;
     return true;
 }

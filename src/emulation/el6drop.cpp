@@ -4,6 +4,7 @@
 #include "base/error.h"
 #include "base/pathutil.h"
 #include "config/config.h"
+#include "disk/dsk6.h"
 #include "emulation/el6.h"
 #include "emulation/mediafile.h"
 #include "machine/vm6.h"
@@ -25,6 +26,24 @@ void EL6::OpenDroppedFile(const std::string& path) {
             Notify("TAPE: " + name);
         }
         break;
+    case MediaKind::Disk: {
+        const DSK6* disk = vm_->disk;
+        int drive = 0;
+        while (drive < disk->GetDrives() && disk->IsMounted(drive)) ++drive;
+        if (drive >= disk->GetDrives()) {
+            host_->ShowMessage(disk->GetDrives() == 0 ? "ディスクドライブがありません: " + name
+                                                      : "空いているドライブがありません: " + name,
+                               "ファイル", MsgIconWarning | MsgOk);
+        } else if (MountDisk(drive, path)) {  // a failure sets the disk error
+            cfg_->AddRecentFile(CFG6::Recent::Disk, path);
+            Notify("DISK" + std::to_string(drive + 1) + ": " + name);
+        }
+        break;
+    }
+    case MediaKind::State:  // loaded after the restart, as the menu's load does
+        RequestDokoLoad(path);
+        break;
+    case MediaKind::Replay: RequestReplayPlay(path); break;
     case MediaKind::ExtRom:
         host_->ShowMessage("拡張ROMを挿入してリセットします。", "リセット確認", MsgIconInformation | MsgOk);
         if (vm_->mem->MountExtRom(path)) {

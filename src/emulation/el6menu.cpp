@@ -6,6 +6,7 @@
 #include "config/config.h"
 #include "core/sch6.h"
 #include "debugger/breakpoints.h"
+#include "disk/dsk6.h"
 #include "emulation/el6.h"
 #include "emulation/scr6.h"
 #include "machine/vm6.h"
@@ -44,6 +45,10 @@ RememberedFolders& Remembered() {
 
 MenuState EL6::CurrentMenuState() const {
     MenuState s;
+    s.replay = GetStatus() == Recording ? MenuState::ReplayRecording
+               : GetStatus() == Playing ? MenuState::ReplayPlaying
+                                        : MenuState::ReplayIdle;
+    for (int drive = 0; drive < vm_->disk->GetDrives(); ++drive) s.drive_paths.push_back(vm_->disk->GetPath(drive));
     s.monitor_mode = cfg_->IsMonitorMode();
     s.capturing = IsCapturing();
     s.any_breakpoint = vm_->bp->AnySet();
@@ -99,6 +104,43 @@ void EL6::RunMenuCommand(int id) {
         break;
     }
     case MenuTapeEject: vm_->cmtl->Unmount(); break;
+    case MenuDisk1Insert:
+    case MenuDisk2Insert: {
+        const int drive = id == MenuDisk1Insert ? 0 : 1;
+        std::string file = choose(KindDisk, &folders.disk, cfg_->GetDiskPath());
+        if (!file.empty() && MountDisk(drive, file)) cfg_->AddRecentFile(CFG6::Recent::Disk, file);
+        break;
+    }
+    case MenuDisk1Eject: UnmountDisk(0); break;
+    case MenuDisk2Eject: UnmountDisk(1); break;
+    case MenuDokoSave: {
+        std::string file = choose(KindDokoSave, nullptr, GetApplicationFolder());
+        if (!file.empty()) DokoSave(file);
+        break;
+    }
+    case MenuDokoLoad: {
+        // The load happens after the restart; a file whose model cannot be read keeps the
+        // running model (error 17).
+        std::string file = choose(KindDokoLoad, nullptr, GetApplicationFolder());
+        if (!file.empty()) RequestDokoLoad(file);
+        break;
+    }
+    case MenuReplayRecord:
+        if (GetStatus() == Recording) {
+            StopRecord();
+        } else if (GetStatus() == Idle) {
+            std::string file = choose(KindReplaySave, nullptr, GetApplicationFolder());
+            if (!file.empty()) StartRecording(file);
+        }
+        break;
+    case MenuReplayPlay:
+        if (GetStatus() == Playing) {
+            StopReplay();
+        } else if (GetStatus() == Idle) {
+            std::string file = choose(KindReplayLoad, nullptr, GetApplicationFolder());
+            if (!file.empty()) RequestReplayPlay(file);
+        }
+        break;
     case MenuExtRomInsert: {
         std::string file = choose(KindExtRom, &folders.ext_rom, cfg_->GetExtRomPath());
         if (file.empty()) break;
@@ -163,7 +205,13 @@ void EL6::RunMenuCommand(int id) {
     case MenuMonitorMode: ToggleMonitorMode(); break;
     case MenuAbout: host_->ShowAbout(cfg_->GetModel()); break;
     default:
-        if (id >= MenuRecentTapeFirst && id < MenuRecentTapeFirst + CFG6::kRecentFiles) {
+        if (id >= MenuRecentDiskFirst && id < MenuRecentDiskFirst + 2 * CFG6::kRecentFiles) {
+            std::vector<std::string> recent = cfg_->GetRecentFiles(CFG6::Recent::Disk);
+            const int drive = (id - MenuRecentDiskFirst) / CFG6::kRecentFiles;
+            const size_t i = size_t((id - MenuRecentDiskFirst) % CFG6::kRecentFiles);
+            if (i < recent.size() && drive < vm_->disk->GetDrives() && MountDisk(drive, recent[i]))
+                cfg_->AddRecentFile(CFG6::Recent::Disk, recent[i]);
+        } else if (id >= MenuRecentTapeFirst && id < MenuRecentTapeFirst + CFG6::kRecentFiles) {
             std::vector<std::string> recent = cfg_->GetRecentFiles(CFG6::Recent::Tape);
             size_t i = size_t(id - MenuRecentTapeFirst);
             if (i < recent.size() && MountTape(recent[i])) cfg_->AddRecentFile(CFG6::Recent::Tape, recent[i]);

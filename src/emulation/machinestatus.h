@@ -1,5 +1,5 @@
 // The status bar's view of the machine: keyboard indicators, tape counter and load, and the
-// disk drives (none until the machine has disk devices).
+// disk drives.
 #pragma once
 
 #include "video/statussource.h"
@@ -12,8 +12,8 @@ public:
     int KeyboardState() const override;
     int TapePosition() const override;
     bool TapeLoading() const override;
-    int DriveCount() const override { return 0; }
-    bool DriveBusy(int) const override { return false; }
+    int DriveCount() const override;
+    bool DriveBusy(int drive) const override;
 
 private:
     const VM6* vm_;

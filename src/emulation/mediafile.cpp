@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "base/pathutil.h"
+#include "disk/d88.h"
 #include "tape/tapeimage.h"
 
 namespace {
@@ -25,15 +26,21 @@ MediaFile ClassifyMediaFile(const std::string& path) {
     const std::string ext = LowerExtension(path);
     for (const char* tape : {".p6t", ".cas", ".p6", ".wav"})
         if (ext == tape) return {MediaKind::Tape, std::string()};
+    if (ext == ".d88") return {MediaKind::Disk, std::string()};
 
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return {MediaKind::Refused, "cannot open " + path};
     if (HasP6TFooter(path) || HasWavHeader(path)) return {MediaKind::Tape, std::string()};
+    if (cD88::HasD88Header(path)) return {MediaKind::Disk, std::string()};
     return {MediaKind::Refused,
-            "not a file HARUNOKI can mount (a tape image .p6t .cas .p6 or a .wav recording): " + path};
+            "not a file HARUNOKI can mount (a tape image .p6t .cas .p6, a .wav recording or a .d88 disk image): " +
+                path};
 }
 
 MediaFile ClassifyDroppedFile(const std::string& path) {
+    const std::string extension = LowerExtension(path);
+    if (extension == ".dds") return {MediaKind::State, std::string()};
+    if (extension == ".ddr") return {MediaKind::Replay, std::string()};
     MediaFile media = ClassifyMediaFile(path);
     if (media.kind != MediaKind::Refused) return media;
     const std::string ext = LowerExtension(path);

@@ -11,6 +11,8 @@ Device* PortDevices::Get(PortDev dev) const {
     case PortDev::Pio: return pio;
     case PortDev::Cmt: return cmt;
     case PortDev::Vce: return vce;
+    case PortDev::Disk60: return disk60;
+    case PortDev::Disk66: return disk66;
     }
     return nullptr;
 }

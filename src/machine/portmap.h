@@ -13,7 +13,7 @@
 #include "core/iobus.h"
 
 // The devices that own ports.
-enum class PortDev : BYTE { Intr, Mem, Vdg, Psg, Pio, Cmt, Vce };
+enum class PortDev : BYTE { Intr, Mem, Vdg, Psg, Pio, Cmt, Vce, Disk60, Disk66 };
 
 enum class PortDir : BYTE { In = IOBus::portin, Out = IOBus::portout };
 
@@ -43,6 +43,8 @@ struct PortDevices {
     Device* pio = nullptr;
     Device* cmt = nullptr;
     Device* vce = nullptr;
+    Device* disk60 = nullptr;  // the external unit, only with "FDD" above 0
+    Device* disk66 = nullptr;  // the PC-6601's controller
 
     Device* Get(PortDev dev) const;
 };

@@ -11,6 +11,7 @@
 #include "cpu/intr.h"
 #include "cpu/sub6.h"
 #include "debugger/breakpoints.h"
+#include "disk/dsk6.h"
 #include "memory/mem6.h"
 #include "persistence/doko.h"
 #include "peripherals/key6.h"
@@ -27,6 +28,8 @@ VM6::~VM6() {
     delete bp;
     // The writer closes an open save, so a rebuild or quit right after CSAVE keeps it.
     delete cmts;
+    // Closes the disk images.
+    delete disk;
     delete cmtl;
     delete key;
     delete sub;
@@ -123,6 +126,7 @@ void VM6::Reset() {
     sub->Reset();
     pio->Reset();
     psg->Reset();
+    if (disk) disk->Reset();
     cmtl->Rewind();
     if (vce) vce->Reset();
 }
@@ -143,7 +147,7 @@ std::vector<IDoko*> VM6::DokoDevices() const {
     std::vector<IDoko*> order = {
         sche,
         psg,
-        // the disk device ("P60DISK" / "P66DISK") goes here
+        disk,  // "P60DISK" / "P66DISK" (a PC-6001 or mkII without drives has none)
         vdg,
         intr,
         key,

@@ -27,6 +27,7 @@ class KEY6;
 class CMTL;
 class CMTS;
 class IDoko;
+class DSK6;
 
 class VM6 {
 public:
@@ -66,6 +67,7 @@ public:
     KEY6* key = nullptr;
     CMTL* cmtl = nullptr;
     CMTS* cmts = nullptr;
+    DSK6* disk = nullptr;
     BreakPoints* bp = nullptr;
 
 protected:

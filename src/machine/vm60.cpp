@@ -4,6 +4,7 @@
 #include "config/config.h"
 #include "cpu/intr.h"
 #include "cpu/sub6.h"
+#include "disk/dsk60.h"
 #include "memory/mem60.h"
 #include "peripherals/key6.h"
 #include "peripherals/pio6.h"
@@ -37,6 +38,13 @@ constexpr PortMapRow kMainPorts[] = {
     {0xB0, 0xBF, 0x00,  Out, Intr,  INT60::kOutTimerEnable, 0},
     {0xB0, 0xBF, 0x00,  Out, Vdg,   VDG60::kOutPage,        0},
     {0xB0, 0xBF, 0x00,  Out, Cmt,   CMTL::kOutRelay,        0},
+    // The external mini-disk unit, when the machine has drives.
+    {0xD0, 0xD0, 0x0C,  In,  Disk60, DSK60::kInData,       0},
+    {0xD1, 0xD1, 0x0C,  In,  Disk60, DSK60::kInD1H,        0},
+    {0xD1, 0xD1, 0x0C,  Out, Disk60, DSK60::kOutData,      0},
+    {0xD2, 0xD2, 0x0C,  In,  Disk60, DSK60::kInPortC,      0},
+    {0xD2, 0xD2, 0x0C,  Out, Disk60, DSK60::kOutPortC,     0},
+    {0xD3, 0xD3, 0x0C,  Out, Disk60, DSK60::kOutControl,   0},
 };
 // clang-format on
 
@@ -70,7 +78,17 @@ bool VM60::Init(CFG6* cfg, std::span<const PaletteEntry> palette) {
     sub = new SUB60(
         this, MakeDeviceID("8049"), sche,
         {.bus = subbus, .intr = intr, .key = key, .read_memory = [this](WORD addr) { return mem->Read(addr); }});
+    auto* disk60 = new DSK60(this, MakeDeviceID("DISK"), sche);
+    disk = disk60;
     if (!InitCommon(cfg, palette)) return false;
-    const PortDevices ports{.intr = intr60, .mem = mem60, .vdg = vdg60, .psg = psg, .pio = pio, .cmt = cmtl};
+    const int drives = cfg->GetFddNum();
+    if (drives > 0) disk60->SetDrives(drives);
+    const PortDevices ports{.intr = intr60,
+                            .mem = mem60,
+                            .vdg = vdg60,
+                            .psg = psg,
+                            .pio = pio,
+                            .cmt = cmtl,
+                            .disk60 = drives > 0 ? disk60 : nullptr};
     return ConnectDevices(cfg, kMainPorts, kSubPorts, ports, kPsgClock);
 }

@@ -4,6 +4,8 @@
 #include "config/config.h"
 #include "cpu/intr.h"
 #include "cpu/sub6.h"
+#include "disk/dsk60.h"
+#include "disk/dsk66.h"
 #include "memory/mem62.h"
 #include "peripherals/key6.h"
 #include "peripherals/pio6.h"
@@ -70,6 +72,27 @@ constexpr PortMapRow kMainPorts[] = {
     {0xF7, 0xF7, 0x00,  In,  Intr,  INT62::kInTimerVector,  0},
     {0xF7, 0xF7, 0x00,  Out, Intr,  INT62::kOutTimerVector, 0},
     {0xF8, 0xF8, 0x00,  Out, Mem,   MEM62::kOutCGAccess,    0},
+    // The PC-6001mkII's external mini-disk unit, when the machine has drives.
+    {0xD0, 0xD0, 0x0C,  In,  Disk60, DSK60::kInData,       0},
+    {0xD1, 0xD1, 0x0C,  In,  Disk60, DSK60::kInD1H,        0},
+    {0xD1, 0xD1, 0x0C,  Out, Disk60, DSK60::kOutData,      0},
+    {0xD2, 0xD2, 0x0C,  In,  Disk60, DSK60::kInPortC,      0},
+    {0xD2, 0xD2, 0x0C,  Out, Disk60, DSK60::kOutPortC,     0},
+    {0xD3, 0xD3, 0x0C,  Out, Disk60, DSK60::kOutControl,   0},
+    // The PC-6601's internal controller and its data buffer.
+    {0xB1, 0xB1, 0x00,  Out, Disk66, DSK66::kOutDio,       0},
+    {0xB2, 0xB2, 0x00,  In,  Disk66, DSK66::kInIntr,       0},
+    {0xB3, 0xB3, 0x00,  Out, Disk66, DSK66::kOutB2Dir,     0},
+    {0xD0, 0xD3, 0x00,  In,  Disk66, DSK66::kInBuffer,     0},
+    {0xD0, 0xD3, 0x00,  Out, Disk66, DSK66::kOutBuffer,    0},
+    {0xD4, 0xD4, 0x00,  In,  Disk66, DSK66::kInZero,       0},
+    {0xD6, 0xD6, 0x00,  Out, Disk66, DSK66::kOutIgnored,   0},
+    {0xD8, 0xD8, 0x00,  Out, Disk66, DSK66::kOutIgnored,   0},
+    {0xDA, 0xDA, 0x00,  Out, Disk66, DSK66::kOutSendBytes, 0},
+    {0xDC, 0xDC, 0x00,  In,  Disk66, DSK66::kInStatus,     0},
+    {0xDD, 0xDD, 0x00,  In,  Disk66, DSK66::kInResult,     0},
+    {0xDD, 0xDD, 0x00,  Out, Disk66, DSK66::kOutCommand,   0},
+    {0xDE, 0xDE, 0x00,  Out, Disk66, DSK66::kOutIgnored,   0},
 };
 // clang-format on
 
@@ -105,9 +128,23 @@ bool VM62::InitMk2(CFG6* cfg, std::span<const PaletteEntry> palette, bool is6601
         this, MakeDeviceID("8049"), sche,
         {.bus = subbus, .intr = intr, .key = key, .read_memory = [this](WORD addr) { return mem->Read(addr); }});
     vce = new VCE6(this, MakeDeviceID("VOIC"), sche);
+    // The PC-6601's controller is always there; the mkII's unit only with drives.
+    DSK60* disk60 = is6601 ? nullptr : new DSK60(this, MakeDeviceID("DISK"), sche);
+    DSK66* disk66 = is6601 ? new DSK66(this, MakeDeviceID("DISK"), sche) : nullptr;
+    disk = is6601 ? static_cast<DSK6*>(disk66) : disk60;
     if (!InitCommon(cfg, palette)) return false;
-    const PortDevices ports{
-        .intr = intr62, .mem = mem62, .vdg = vdg62, .psg = psg, .pio = pio, .cmt = cmtl, .vce = vce};
+    const int drives = cfg->GetFddNum();
+    if (disk66) disk66->SetDrives(drives);
+    if (disk60 && drives > 0) disk60->SetDrives(drives);
+    const PortDevices ports{.intr = intr62,
+                            .mem = mem62,
+                            .vdg = vdg62,
+                            .psg = psg,
+                            .pio = pio,
+                            .cmt = cmtl,
+                            .vce = vce,
+                            .disk60 = drives > 0 ? disk60 : nullptr,
+                            .disk66 = disk66};
     if (!ConnectDevices(cfg, kMainPorts, kSubPorts, ports, kPsgClock)) return false;
     if (!vce->Init(cfg->GetSampleRate(), cfg->GetWavePath())) return false;
     vce->SetVolume(cfg->GetVoiceVolume());

@@ -18,7 +18,7 @@ public:
     static std::span<const PortMapRow> SubPorts();
 
 protected:
-    // Builds a mkII-family machine: the PC-6601 differs only in its memory device.
+    // Builds a mkII-family machine: the PC-6601 differs in its memory and disk devices.
     bool InitMk2(CFG6* cfg, std::span<const PaletteEntry> palette, bool is6601);
 };
 

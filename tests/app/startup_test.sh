@@ -83,4 +83,24 @@ sleep 2
 kill -0 $first 2>/dev/null || fail "a crashed instance's lock stopped the next start"
 kill $first
 wait $first 2>/dev/null
+
+# 5. Disk images named on the command line go into drives 1 and 2 (by the extension, or by
+#    a D88 header whose disk size is the file's), and the machine gets two drives.
+python3 - "$work" <<'PY'
+import struct, sys
+img = bytearray(0x2B0)
+struct.pack_into('<I', img, 0x1C, len(img))
+open(sys.argv[1] + '/game.d88', 'wb').write(img)
+open(sys.argv[1] + '/second.img', 'wb').write(img)
+PY
+HARUNOKI_TEST_ANSWERS= "$work/harunoki" "$work/game.d88" "$work/second.img" 2>"$work/err5.txt" &
+first=$!
+sleep 2
+kill -0 $first 2>/dev/null || fail "the start with disks did not keep running: $(cat "$work/err5.txt")"
+kill $first
+wait $first 2>/dev/null
+grep -q "^disk1.*= $work/game.d88" "$ini" || fail "disk1 is not the first disk: $(grep '^disk' "$ini")"
+grep -q "^disk2.*= $work/second.img" "$ini" || fail "disk2 is not the second disk: $(grep '^disk' "$ini")"
+grep -q "^FDD.*= 2" "$ini" || fail "FDD was not raised to 2: $(grep '^FDD' "$ini")"
+grep -q "HARUNOKI-MESSAGE" "$work/err5.txt" && fail "a message box came: $(cat "$work/err5.txt")"
 echo PASS

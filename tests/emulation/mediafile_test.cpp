@@ -1,4 +1,4 @@
-// Which files the command line mounts as tapes, and which it refuses.
+// Which files the command line mounts as tapes or disks, and which it refuses.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,6 +29,13 @@ TEST(MediaFile, TapesByExtensionOrContentAndEverythingElseRefused) {
     std::vector<uint8_t> footer_past_end = p6t;
     footer_past_end.insert(footer_past_end.end() - 1, 0x7F);  // the offset's top byte: far past the end
     footer_past_end.pop_back();
+    std::vector<uint8_t> d88(0x2B0 + 16, 0);
+    d88[0x1C] = 0xC0;
+    d88[0x1D] = 0x02;
+    std::vector<uint8_t> d88_longer = d88;
+    d88_longer.push_back(0);
+    std::vector<uint8_t> d88_header_only(0x20, 0);
+    d88_header_only[0x1C] = 0x20;
     std::vector<uint8_t> no_signature = p6t;
     no_signature[3] = 'X';  // "X6" where the footer starts
 
@@ -52,7 +59,11 @@ TEST(MediaFile, TapesByExtensionOrContentAndEverythingElseRefused) {
         {"nosig.bin", no_signature, true, MediaKind::Refused},
         {"riff.bin", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' '}, true, MediaKind::Refused},
         {"missing.bin", {}, false, MediaKind::Refused},
-        {"disk.d88", {0, 0, 0, 0}, true, MediaKind::Refused},  // disks come later
+        {"disk.d88", {0, 0, 0, 0}, true, MediaKind::Disk},  // the extension decides; the mount reports
+        {"GAME.D88", {}, false, MediaKind::Disk},
+        {"disk.img", d88, true, MediaKind::Disk},             // a D88 header sized as the file
+        {"longer.img", d88_longer, true, MediaKind::Refused},  // its disk size is not the file's
+        {"header.img", d88_header_only, true, MediaKind::Refused},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "cpu/intr.h"
+#include "disk/dsk60.h"
+#include "disk/dsk66.h"
 #include "memory/mem60.h"
 #include "memory/mem62.h"
 #include "sound/psg6.h"
@@ -102,6 +104,31 @@ const Served k62[] = {
     {"F8", Out, Mem, MEM62::kOutCGAccess},
 };
 
+// The external mini-disk unit of the PC-6001 and the mkII, with "FDD" above 0.
+const Served kUnit[] = {
+    {"D0 D4 D8 DC", In, Disk60, DSK60::kInData},
+    {"D1 D5 D9 DD", In, Disk60, DSK60::kInD1H},
+    {"D1 D5 D9 DD", Out, Disk60, DSK60::kOutData},
+    {"D2 D6 DA DE", In, Disk60, DSK60::kInPortC},
+    {"D2 D6 DA DE", Out, Disk60, DSK60::kOutPortC},
+    {"D3 D7 DB DF", Out, Disk60, DSK60::kOutControl},
+};
+
+// The PC-6601's controller, whatever "FDD" says.
+const Served k66Disk[] = {
+    {"B1", Out, Disk66, DSK66::kOutDio},
+    {"B2", In, Disk66, DSK66::kInIntr},
+    {"B3", Out, Disk66, DSK66::kOutB2Dir},
+    {"D0-D3", In, Disk66, DSK66::kInBuffer},
+    {"D0-D3", Out, Disk66, DSK66::kOutBuffer},
+    {"D4", In, Disk66, DSK66::kInZero},
+    {"D6 D8 DE", Out, Disk66, DSK66::kOutIgnored},
+    {"DA", Out, Disk66, DSK66::kOutSendBytes},
+    {"DC", In, Disk66, DSK66::kInStatus},
+    {"DD", In, Disk66, DSK66::kInResult},
+    {"DD", Out, Disk66, DSK66::kOutCommand},
+};
+
 // Every model's sub bus: the 8255's peripheral side.
 const Served kSub[] = {
     {"00", In, Pio, PIO6::kInPeripheralA},
@@ -134,6 +161,8 @@ Device* DeviceOf(VM6* vm, PortDev dev) {
     case Pio: return vm->pio;
     case Cmt: return vm->cmtl;
     case Vce: return vm->vce;
+    case Disk60: return dynamic_cast<DSK60*>(vm->disk);
+    case Disk66: return dynamic_cast<DSK66*>(vm->disk);
     }
     return nullptr;
 }
@@ -145,8 +174,7 @@ struct Expected {
     std::map<int, int> in_wait, out_wait;
 };
 
-Expected Expect(VM6* vm, const Served* table, size_t rows, bool soldier) {
-    Expected e;
+Expected Expect(VM6* vm, const Served* table, size_t rows, bool soldier, Expected e = {}) {
     for (size_t i = 0; i < rows; i++) {
         const Served& s = table[i];
         if (s.soldier_only && !soldier) continue;
@@ -191,14 +219,24 @@ void CheckBus(PortBus6* bus, int nports, const Expected& e) {
 TEST(ModelPortMaps, EveryPortOfBothBusesOnEveryModel) {
     for (int model : {60, 62, 66}) {
         for (bool soldier : {false, true}) {
-            SCOPED_TRACE(::testing::Message()
-                         << "model " << model << (soldier ? " with" : " without") << " the Soldier cartridge");
-            TestMachine m(model, {}, [&](CFG6& cfg) { cfg.SetUseSoldier(soldier); });
-            VM6* vm = m.vm();
-            const bool pc6001 = model == 60;
-            CheckBus(vm->iobus, 256,
-                     pc6001 ? Expect(vm, k60, std::size(k60), soldier) : Expect(vm, k62, std::size(k62), soldier));
-            CheckBus(vm->subbus, 10, Expect(vm, kSub, std::size(kSub), soldier));
+            for (int drives : {0, 2}) {
+                SCOPED_TRACE(::testing::Message() << "model " << model << (soldier ? " with" : " without")
+                                                  << " the Soldier cartridge, " << drives << " drives");
+                TestMachine m(model, {}, [&](CFG6& cfg) {
+                    cfg.SetUseSoldier(soldier);
+                    cfg.SetFddNum(drives);
+                });
+                VM6* vm = m.vm();
+                const bool pc6001 = model == 60;
+                Expected e =
+                    pc6001 ? Expect(vm, k60, std::size(k60), soldier) : Expect(vm, k62, std::size(k62), soldier);
+                if (model == 66)
+                    e = Expect(vm, k66Disk, std::size(k66Disk), soldier, e);
+                else if (drives > 0)
+                    e = Expect(vm, kUnit, std::size(kUnit), soldier, e);
+                CheckBus(vm->iobus, 256, e);
+                CheckBus(vm->subbus, 10, Expect(vm, kSub, std::size(kSub), soldier));
+            }
         }
     }
 }

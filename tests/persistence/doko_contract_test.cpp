@@ -19,6 +19,9 @@
 #include "cpu/cpu6.h"
 #include "cpu/intr.h"
 #include "cpu/sub6.h"
+#include "disk/dsk60.h"
+#include "disk/dsk66.h"
+#include "disk/newdisk.h"
 #include "emulation/el6.h"
 #include "emulation/headlesshost.h"
 #include "machine/vm6.h"
@@ -77,6 +80,21 @@ void MountLongTape(VM6& vm, const std::string& folder) {
     ASSERT_TRUE(vm.cmtl->Mount(folder + "long;tape.p6t"));
 }
 
+// Two drives, a disk in the first, and something running: on the PC-6601 a long seek, on
+// the others the unit's initialisation, which keeps checking for the main CPU's data-valid
+// line every half second.
+void StartDisk(VM6& vm, const std::string& folder) {
+    testutil::WriteFile(folder + "disk;one.d88", BlankD88(*FindDiskFormat("1d")));
+    vm.disk->SetDrives(2);
+    ASSERT_TRUE(vm.disk->Mount(0, folder + "disk;one.d88"));
+    if (auto* fdc = dynamic_cast<DSK66*>(vm.disk)) {
+        for (BYTE b : {0x0F, 0x00, 0xC8}) fdc->OutCommand(0xDD, b);
+    } else if (auto* unit = dynamic_cast<DSK60*>(vm.disk)) {
+        unit->OutD3H(0xD3, 0x0F);
+        unit->OutD1H(0xD1, 0x00);
+    }
+}
+
 const SectionCase kSections[] = {
     {"SCHEDULE", [](VM6& vm) -> IDoko* { return vm.sche; }, [](VM6& vm) { return vm.sche->DokoSection(); }},
     {"PSG", [](VM6& vm) -> IDoko* { return vm.psg; }, [](VM6& vm) { return vm.psg->DokoSection(); }},
@@ -93,6 +111,12 @@ const SectionCase kSections[] = {
     // PC-6001 has no speech device.
     {"VOICE", [](VM6& vm) -> IDoko* { return vm.vce; }, [](VM6& vm) { return vm.vce->DokoSection(); }, nullptr,
      nullptr, "\x16"},
+    {"DISK", [](VM6& vm) -> IDoko* { return vm.disk; },
+     [](VM6& vm) {
+         if (auto* fdc = dynamic_cast<DSK66*>(vm.disk)) return fdc->DokoSection();
+         return dynamic_cast<DSK60*>(vm.disk)->DokoSection();
+     },
+     nullptr, StartDisk},
 };
 
 // Values a key of the form must refuse.
@@ -187,10 +211,12 @@ protected:
 
     bool Load(const cIni& ini) { return Device()->DokoLoad(const_cast<cIni*>(&ini)); }
 
-    // The keys of the device's section and of its nested one, by section name.
+    // The keys of the device's section and of its nested one, by section name (the disk
+    // device's section is named after the model's device).
     std::vector<std::pair<std::string, std::vector<doko::KeyInfo>>> Sections() {
         const SectionCase& s = std::get<1>(GetParam());
-        std::vector<std::pair<std::string, std::vector<doko::KeyInfo>>> all = {{s.name, s.section(Vm()).Keys()}};
+        std::vector<std::pair<std::string, std::vector<doko::KeyInfo>>> all = {
+            {s.section(Vm()).Name(), s.section(Vm()).Keys()}};
         if (s.nested) all.push_back({s.nested(Vm()).Name(), s.nested(Vm()).Keys()});
         return all;
     }

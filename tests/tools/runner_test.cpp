@@ -197,7 +197,8 @@ TEST_F(RunnerTest, HelpListsEveryOptionAndVersionPrints) {
         EXPECT_EQ(help.status, 0) << args;
         for (const char* option : {"--model", "--rom-dir", "--no-crc", "--frames", "--snapshot", "--dump-memory",
                                    "--type", "--type-file", "--wav", "--printer", "--tape", "--save-tape", "--boost",
-                                   "--wave-dir", "--tape-to-p6t", "--p6t-to-wav", "--help", "--version"})
+                                   "--wave-dir", "--tape-to-p6t", "--p6t-to-wav", "--disk", "--new-disk",
+                                   "--disk-format", "--disk-readonly", "--help", "--version"})
             EXPECT_NE(help.out.find(option), std::string::npos) << args << " does not list " << option;
     }
     Result version = RunTool("--version");

@@ -15,6 +15,8 @@
 #include "core/schedule.h"
 #include "cpu/cpu6.h"
 #include "debugger/breakpoints.h"
+#include "disk/dsk6.h"
+#include "disk/newdisk.h"
 #include "emulation/el6.h"
 #include "emulation/headlesshost.h"
 #include "emulation/scr6.h"
@@ -69,6 +71,14 @@ struct Options {
     std::string save_state;     // written after the last frame
     std::string record_replay;  // recorded from the first frame to the last
     std::string play_replay;    // its state loaded, then played from the first frame
+    // Drives 1, 2, ... in order; a new disk is created before it is mounted.
+    struct Disk {
+        std::string path;
+        bool create = false;
+    };
+    std::vector<Disk> disks;
+    std::string disk_format = "1d";
+    bool disk_readonly = false;
 };
 
 void PutLE(std::string& out, uint32_t v, int bytes) {
@@ -149,6 +159,8 @@ void Usage(FILE* out = stderr) {
                  "                    [--monitor FILE|-]\n"
                  "                    [--load-state FILE.dds] [--save-state FILE.dds]\n"
                  "                    [--record-replay FILE.ddr] [--play-replay FILE.ddr]\n"
+                 "                    [--disk FILE]... [--new-disk FILE [--disk-format 1d|1dd]]\n"
+                 "                    [--disk-readonly]\n"
                  "       harunoki-run --tape-to-p6t IN.wav OUT.p6t\n"
                  "       harunoki-run --p6t-to-wav IN.p6t OUT.wav\n"
                  "       harunoki-run --help | --version\n"
@@ -178,7 +190,11 @@ void Usage(FILE* out = stderr) {
                  "  frame. --record-replay saves the state into FILE and records the keyboard from the\n"
                  "  first frame to the last; --play-replay loads a replay's state and plays it back.\n"
                  "  --tape-to-p6t decodes a cassette recording into a tape image and reports doubtful\n"
-                 "  bytes; --p6t-to-wav records a P6T or raw tape image as a WAV a machine can load.\n");
+                 "  bytes; --p6t-to-wav records a P6T or raw tape image as a WAV a machine can load.\n"
+                 "  --disk mounts a D88 image in the next drive (drive 1 first, up to 4; the machine gets\n"
+                 "  at least that many drives); --new-disk first creates a blank, formatted image there\n"
+                 "  (1d: 40 tracks x 16 sectors x 256 bytes, single-sided; 1dd: 80 tracks) and never\n"
+                 "  replaces a file; --disk-readonly mounts every disk write-protected.\n");
 }
 
 bool ParseInt(const char* text, long min, long max, long& out) {
@@ -270,6 +286,12 @@ bool Parse(int argc, char** argv, Options& o) {
             o.monitor = v;
         } else if (a == "--symbols" && value(v)) {
             o.symbols = v;
+        } else if ((a == "--disk" || a == "--new-disk") && value(v)) {
+            o.disks.push_back({v, a == "--new-disk"});
+        } else if (a == "--disk-format" && value(v) && FindDiskFormat(v)) {
+            o.disk_format = v;
+        } else if (a == "--disk-readonly") {
+            o.disk_readonly = true;
         } else {
             std::fprintf(stderr, "harunoki-run: bad argument: %s\n", a.c_str());
             return false;
@@ -277,6 +299,10 @@ bool Parse(int argc, char** argv, Options& o) {
     }
     if (o.avi.empty() && (o.avi_depth || o.avi_rle >= 0)) {
         std::fprintf(stderr, "harunoki-run: --avi-depth and --avi-rle go with --avi\n");
+        return false;
+    }
+    if (o.disks.size() > static_cast<size_t>(DSK6::kMaxDrives)) {
+        std::fprintf(stderr, "harunoki-run: at most %d disks\n", DSK6::kMaxDrives);
         return false;
     }
     if (o.rom_dir.empty() || o.frames < 0) {
@@ -384,6 +410,15 @@ int main(int argc, char** argv) {
         }
         cfg.SetModel(model);
     }
+    if (!o.disks.empty() && cfg.GetFddNum() < static_cast<int>(o.disks.size()))
+        cfg.SetFddNum(static_cast<int>(o.disks.size()));
+    for (const Options::Disk& d : o.disks) {
+        std::string why;
+        if (d.create && !CreateBlankDisk(d.path, *FindDiskFormat(o.disk_format), &why)) {
+            std::fprintf(stderr, "harunoki-run: cannot create %s: %s\n", d.path.c_str(), why.c_str());
+            return 1;
+        }
+    }
 
     HeadlessHost host;
     EL6 el(&host);
@@ -396,6 +431,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    for (size_t i = 0; i < o.disks.size(); ++i) {
+        if (!el.MountDisk(static_cast<int>(i), o.disks[i].path, o.disk_readonly)) {
+            std::fprintf(stderr, "harunoki-run: %s\n", Error::GetErrorMessage().c_str());
+            return 1;
+        }
+    }
     if (!state_file.empty() && !el.DokoLoad(state_file)) {
         std::fprintf(stderr, "harunoki-run: %s: %s\n", state_file.c_str(), Error::GetErrorMessage().c_str());
         return 1;
@@ -517,6 +558,10 @@ int main(int argc, char** argv) {
     // The device has said why on stderr already.
     if (!o.printer.empty() && el.Machine()->pio->WriteFailed()) {
         std::fprintf(stderr, "harunoki-run: printer output lost: %s\n", o.printer.c_str());
+        status = 1;
+    }
+    if (el.Machine()->disk->WriteFailed()) {
+        std::fprintf(stderr, "harunoki-run: a write to a disk image failed; the image may be incomplete\n");
         status = 1;
     }
     // With a monitor script standard output is the console's text alone.
