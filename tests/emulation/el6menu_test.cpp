@@ -8,6 +8,8 @@
 #include "base/pathutil.h"
 #include "config/config.h"
 #include "core/sch6.h"
+#include "disk/dsk6.h"
+#include "disk/newdisk.h"
 #include "emulation/el6.h"
 #include "emulation/headlesshost.h"
 #include "machine/vm6.h"
@@ -206,6 +208,72 @@ TEST_F(El6Menu, CaptureStartsAndStopsFromTheMenu) {
     EXPECT_FALSE(el.IsCapturing());
     EXPECT_EQ(host.opened.back(), "11:" + GetApplicationFolder());
     EXPECT_TRUE(FileExists(dir / "play.avi"));
+}
+
+TEST_F(El6Menu, DisksMountIntoTheirDriveAndFreeDrivesTakeDrops) {
+    cfg.SetFddNum(2);
+    std::string a = dir / "a.d88", b = dir / "b.d88";
+    std::string why;
+    ASSERT_TRUE(CreateBlankDisk(a, *FindDiskFormat("1d"), &why)) << why;
+    ASSERT_TRUE(CreateBlankDisk(b, *FindDiskFormat("1d"), &why)) << why;
+    EL6 el(&host);
+    ASSERT_TRUE(el.Init(&cfg));
+    ASSERT_EQ(el.CurrentMenuState().drive_paths.size(), 2u);
+    host.files = {a};
+    el.RunMenuCommand(MenuDisk2Insert);
+    EXPECT_EQ(el.Machine()->disk->GetPath(1), a);
+    EXPECT_EQ(el.CurrentMenuState().drive_paths[1], a);
+    EXPECT_EQ(host.opened.back(), "2:" + cfg.GetDiskPath());
+    el.OpenDroppedFile(b);  // the first free drive: 1
+    EXPECT_EQ(el.Machine()->disk->GetPath(0), b);
+    EXPECT_EQ(el.LastNote(), "DISK1: b.d88");
+    size_t boxes = host.Messages().size();
+    el.OpenDroppedFile(b);  // no drive left
+    EXPECT_EQ(host.Messages().size(), boxes + 1);
+    el.RunMenuCommand(MenuDisk1Eject);
+    EXPECT_FALSE(el.Machine()->disk->IsMounted(0));
+    EXPECT_EQ(cfg.GetRecentFiles(CFG6::Recent::Disk), (std::vector<std::string>{b, a}));
+    el.RunMenuCommand(MenuRecentDiskFirst + 1);  // a is in drive 2: one file is never in two drives
+    EXPECT_FALSE(el.Machine()->disk->IsMounted(0));
+    EXPECT_EQ(Error::GetError(), Error::ErrDiskMount);
+    Error::SetError(Error::ErrNone);
+    el.RunMenuCommand(MenuRecentDiskFirst);  // b again, into drive 1
+    EXPECT_EQ(el.Machine()->disk->GetPath(0), b);
+}
+
+TEST_F(El6Menu, StatesAndReplaysFromTheMenu) {
+    EL6 el(&host);
+    ASSERT_TRUE(el.Init(&cfg));
+    const std::string state = dir / "s.dds", replay = dir / "r.ddr";
+    host.files = {state};
+    el.RunMenuCommand(MenuDokoSave);
+    ASSERT_TRUE(FileExists(state));
+    host.files = {replay};
+    el.RunMenuCommand(MenuReplayRecord);
+    EXPECT_EQ(el.CurrentMenuState().replay, MenuState::ReplayRecording);
+    el.RunMenuCommand(MenuReplayPlay);  // nothing while recording
+    EXPECT_EQ(el.CurrentMenuState().replay, MenuState::ReplayRecording);
+    el.RunMenuCommand(MenuReplayRecord);
+    EXPECT_EQ(el.CurrentMenuState().replay, MenuState::ReplayIdle);
+
+    // A load goes through the restart with the file's model; a file of no model keeps the
+    // running one and reports error 17.
+    host.files = {state};
+    el.RunMenuCommand(MenuDokoLoad);
+    EXPECT_EQ(cfg.GetDokoFile(), state);
+    host.files = {replay};
+    el.RunMenuCommand(MenuReplayPlay);
+    const std::string junk = dir / "junk.dds";
+    testutil::WriteFile(junk, "not a state");
+    const int model = cfg.GetModel();
+    host.files = {junk};
+    el.RunMenuCommand(MenuDokoLoad);
+    EXPECT_EQ(Error::GetError(), Error::ErrDokoLoad);
+    EXPECT_EQ(cfg.GetModel(), model);
+    Error::SetError(Error::ErrNone);
+    el.OpenDroppedFile(state);
+    host.PushEvent(EventQuit, 1);
+    EXPECT_EQ(el.RunEventLoop(), 2);  // the first restart asked for: the menu's state load
 }
 
 TEST_F(El6Menu, DroppedFilesOpenByTheirKind) {
