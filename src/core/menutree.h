@@ -45,7 +45,11 @@ enum MenuCommand : int {
     // Beyond the menu's own table: the recently used images.
     MenuRecentTapeFirst = 60,  // 60-64
     MenuRecentDiskFirst = 70,  // 70-74 into drive 1, 75-79 into drive 2
-    MenuLastCommand = 79,
+    MenuDisk1New = 80,         // a new blank disk, mounted in drive 1 / 2
+    MenuDisk2New = 81,
+    MenuDisk1Protect = 82,  // write protection of the disk in drive 1 / 2 on and off
+    MenuDisk2Protect = 83,
+    MenuLastCommand = 83,
 };
 
 struct MenuItem {

@@ -7,6 +7,7 @@
 #include "core/sch6.h"
 #include "debugger/breakpoints.h"
 #include "disk/dsk6.h"
+#include "disk/newdisk.h"
 #include "emulation/el6.h"
 #include "emulation/scr6.h"
 #include "machine/vm6.h"
@@ -28,7 +29,8 @@ enum : int {
     KindReplayLoad = 9,
     KindReplaySave = 10,
     KindAviSave = 11,
-    KindAnyFile = 12
+    KindAnyFile = 12,
+    KindDiskNew = 13
 };
 
 // Where the tape, disk and extension ROM dialogs opened last: kept for the whole run of the
@@ -48,7 +50,10 @@ MenuState EL6::CurrentMenuState() const {
     s.replay = GetStatus() == Recording ? MenuState::ReplayRecording
                : GetStatus() == Playing ? MenuState::ReplayPlaying
                                         : MenuState::ReplayIdle;
-    for (int drive = 0; drive < vm_->disk->GetDrives(); ++drive) s.drive_paths.push_back(vm_->disk->GetPath(drive));
+    for (int drive = 0; drive < vm_->disk->GetDrives(); ++drive) {
+        s.drive_paths.push_back(vm_->disk->GetPath(drive));
+        s.drive_protected.push_back(vm_->disk->IsProtect(drive));
+    }
     s.monitor_mode = cfg_->IsMonitorMode();
     s.capturing = IsCapturing();
     s.any_breakpoint = vm_->bp->AnySet();
@@ -112,6 +117,29 @@ void EL6::RunMenuCommand(int id) {
         break;
     }
     case MenuDisk1Eject: UnmountDisk(0); break;
+    case MenuDisk1New:
+    case MenuDisk2New: {
+        const int drive = id - MenuDisk1New;
+        std::string file = choose(KindDiskNew, &folders.disk, cfg_->GetDiskPath());
+        if (file.empty()) break;
+        std::string why;
+        if (!CreateBlankDisk(file, *FindDiskFormat("1d"), &why))
+            Error::SetError(Error::ErrDiskMount, file + ": " + why);
+        else if (MountDisk(drive, file))
+            cfg_->AddRecentFile(CFG6::Recent::Disk, file);
+        break;
+    }
+    case MenuDisk1Protect:
+    case MenuDisk2Protect: {
+        // Mounted again with the other protection; a header that protects the disk stays.
+        const int drive = id - MenuDisk1Protect;
+        if (!vm_->disk->IsMounted(drive)) break;
+        const std::string path = vm_->disk->GetPath(drive);
+        const bool protect = !vm_->disk->IsProtect(drive);
+        UnmountDisk(drive);
+        MountDisk(drive, path, protect);
+        break;
+    }
     case MenuDisk2Eject: UnmountDisk(1); break;
     case MenuDokoSave: {
         std::string file = choose(KindDokoSave, nullptr, GetApplicationFolder());

@@ -103,9 +103,13 @@ MenuItem BuildPopupMenu(const MenuState& s) {
         MenuItem disk = M::Sub("DISK");
         for (size_t i = 0; i < s.drive_paths.size() && i < 2; ++i) {
             int insert = MenuDisk1Insert + 2 * int(i);
-            MenuItem drive = M::Sub(
-                "Drive" + std::to_string(i + 1),
-                {M::Command("挿入...", insert), Disabled(M::Command("取出", insert + 1), s.drive_paths[i].empty())});
+            const bool empty = s.drive_paths[i].empty();
+            const bool locked = i < s.drive_protected.size() && s.drive_protected[i];
+            MenuItem drive =
+                M::Sub("Drive" + std::to_string(i + 1),
+                       {M::Command("挿入...", insert), Disabled(M::Command("取出", insert + 1), empty),
+                        M::Command("新規作成...", MenuDisk1New + int(i)),
+                        Disabled(M::Command("書込み禁止", MenuDisk1Protect + int(i), true, locked), empty)});
             AddRecent(drive, s.recent_disks, MenuRecentDiskFirst + 5 * int(i));
             disk.items.push_back(drive);
         }

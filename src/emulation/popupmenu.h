@@ -14,6 +14,7 @@ struct MenuState {
     bool any_breakpoint = false;
     std::string tape_path;                    // of the tape reader; "" when none is mounted
     std::vector<std::string> drive_paths;     // one per drive of the disk device
+    std::vector<bool> drive_protected;        // the disk in the drive refuses writes
     std::string ext_rom;                      // the extension ROM's file; "" when none
     std::vector<std::string> joystick_names;  // the host's joysticks
     int joystick_port_id[2] = {-1, -1};       // the host joystick on each port; -1 none

@@ -87,6 +87,7 @@ std::string Escaped(const std::string& text) {
 }  // namespace
 
 FileKindInfo GetFileKindInfo(int kind) {
+    if (kind == FileDiskNew) return {true, "新規DISKイメージ作成", "DISKイメージ(*.d88);;全てのファイル (*)"};
     if (kind < 0 || kind >= int(std::size(kFileKinds))) return {false, "ファイル選択", kAllFilter};
     return kFileKinds[kind];
 }

@@ -124,6 +124,7 @@ enum FileKind : int {
     FileReplayLoad = 9,
     FileReplaySave = 10,
     FileAviSave = 11,
+    FileDiskNew = 13,  // 12 is the generic open dialog
 };
 struct FileKindInfo {
     bool save;

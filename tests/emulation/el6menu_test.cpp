@@ -239,6 +239,24 @@ TEST_F(El6Menu, DisksMountIntoTheirDriveAndFreeDrivesTakeDrops) {
     Error::SetError(Error::ErrNone);
     el.RunMenuCommand(MenuRecentDiskFirst);  // b again, into drive 1
     EXPECT_EQ(el.Machine()->disk->GetPath(0), b);
+
+    // Write protection on request, and a new blank disk.
+    EXPECT_FALSE(el.CurrentMenuState().drive_protected[0]);
+    el.RunMenuCommand(MenuDisk1Protect);
+    EXPECT_TRUE(el.Machine()->disk->IsProtect(0));
+    EXPECT_EQ(el.Machine()->disk->GetPath(0), b);
+    el.RunMenuCommand(MenuDisk1Protect);
+    EXPECT_FALSE(el.Machine()->disk->IsProtect(0));
+    const std::string fresh = dir / "fresh.d88";
+    host.files = {fresh};
+    el.RunMenuCommand(MenuDisk1New);
+    EXPECT_EQ(host.opened.back(), "13:" + a);  // the disk dialogs share the file last chosen
+    EXPECT_EQ(el.Machine()->disk->GetPath(0), fresh);
+    EXPECT_EQ(testutil::ReadBinary(fresh).size(), 0x2B0u + 40u * 16u * (16u + 256u));
+    host.files = {fresh};
+    el.RunMenuCommand(MenuDisk2New);  // never over an existing file
+    EXPECT_EQ(Error::GetError(), Error::ErrDiskMount);
+    EXPECT_EQ(el.Machine()->disk->GetPath(1), a);
 }
 
 TEST_F(El6Menu, StatesAndReplaysFromTheMenu) {
