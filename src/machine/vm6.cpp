@@ -130,5 +130,5 @@ int VM6::Exec() {
         const int until = sche->GetNextEvent() - sche->GetSaveClock();
         return until > 1 ? until : 1;
     }
-    return cpu->Exec();
+    return cpu->ExecInstruction();
 }

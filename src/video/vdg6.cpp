@@ -74,6 +74,18 @@ void VDG6::FetchRow(BYTE* attr, int attr_count, BYTE* data, int data_count) {
     }
     const RowLayout r = DisplayRows();
     const int row = VAddr * r.columns;
+    const BYTE* pages[8];
+    if (mem->GetVramPages(pages)) {
+        for (int h = 0; h < attr_count; ++h) {
+            const WORD a = static_cast<WORD>(r.attr_base + ((row + h) & r.attr_mask));
+            attr[h] = pages[a >> 13][a & MemBlock::Mask];
+        }
+        for (int h = 0; h < data_count; ++h) {
+            const WORD a = static_cast<WORD>(r.data_base + row + h);
+            data[h] = pages[a >> 13][a & MemBlock::Mask];
+        }
+        return;
+    }
     for (int h = 0; h < attr_count; ++h)
         attr[h] = mem->ReadVram(static_cast<WORD>(r.attr_base + ((row + h) & r.attr_mask)));
     for (int h = 0; h < data_count; ++h) data[h] = mem->ReadVram(static_cast<WORD>(r.data_base + row + h));
