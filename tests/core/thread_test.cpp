@@ -218,6 +218,16 @@ TEST(Sch6Thread, OneSecondOfFakeTimeGives60TicksMostlySleeping) {
     EXPECT_FALSE(sch.IsRunning());
 }
 
+TEST(Sch6Thread, SleepsToEachDeadlineWithoutPolling) {
+    FakeTicks clock(1000);
+    SCH6 sch(3993600, &clock);
+    ASSERT_TRUE(sch.Start());
+    ASSERT_TRUE(Eventually([&] { return sch.PendingTicks() >= 60; }));
+    sch.Stop();
+    EXPECT_EQ(clock.yields.load(), 0);
+    EXPECT_GE(clock.sleeps.load(), 60);
+}
+
 TEST(Sch6Thread, RealClockReleasesAWaiterAndStopsPromptly) {
     SCH6 sch(4000000);
     ASSERT_TRUE(sch.Start());
