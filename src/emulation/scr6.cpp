@@ -64,8 +64,14 @@ void SCR6::WindowSize(int& w, int& h, bool& fullscreen) const {
         w = kPictureWidth + RegWindowWidth();
         h = std::max(vh, RegWindowHeight() + MemWindowHeight()) + MonWindowHeight();
     } else if (m.fullscreen) {
+        // At least 640 x 480, and large enough for the whole scanline picture (720 wide): the
+        // host scales the screen to the display keeping its aspect.
         w = kFullWidth;
         h = kFullHeight;
+        if (m.scanline) {
+            w = std::max(w, OutputWidth());
+            h = std::max(h, OutputHeight());
+        }
         fullscreen = true;
     } else {
         w = OutputWidth();

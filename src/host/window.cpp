@@ -55,6 +55,26 @@ HostEvent KeyHostEvent(bool down, const KeyTranslator::Result& r, const QKeyEven
     return ev;
 }
 
+// One row of the screen buffer as opaque 0xAARRGGBB pixels, the format the window's backing
+// store has, so that painting it is a plain copy. 16 bits are RGB565 (low byte first),
+// widened the way Qt widens them; 24 bits are blue, green, red bytes.
+void ToRgb32Row(const uint8_t* src, int bpp, int width, const uint32_t* palette, QRgb* dst) {
+    if (bpp == 8) {
+        for (int x = 0; x < width; ++x) dst[x] = 0xFF000000u | palette[src[x]];
+    } else if (bpp == 16) {
+        for (int x = 0; x < width; ++x) {
+            const uint32_t c = uint32_t(src[2 * x]) | uint32_t(src[2 * x + 1]) << 8;
+            const uint32_t r = ((c >> 8) & 0xF8) | ((c >> 13) & 0x07);
+            const uint32_t g = ((c >> 3) & 0xFC) | ((c >> 9) & 0x03);
+            const uint32_t b = ((c << 3) & 0xF8) | ((c >> 2) & 0x07);
+            dst[x] = 0xFF000000u | r << 16 | g << 8 | b;
+        }
+    } else {
+        for (int x = 0; x < width; ++x)
+            dst[x] = 0xFF000000u | uint32_t(src[3 * x + 2]) << 16 | uint32_t(src[3 * x + 1]) << 8 | src[3 * x];
+    }
+}
+
 }  // namespace
 
 bool OnGuiThread() {
@@ -144,7 +164,10 @@ void HostWindow::paintEvent(QPaintEvent*) {
     // Black bars around the picture only; the picture itself covers its rectangle.
     QRegion bars = QRegion(rect()) - QRegion(t);
     for (const QRect& r : bars) p.fillRect(r, Qt::black);
-    p.drawImage(t, frame_);
+    if (t.size() == frame_.size())
+        p.drawImage(t.topLeft(), frame_);  // 1:1, a plain copy
+    else
+        p.drawImage(t, frame_);
 }
 
 void HostWindow::keyPressEvent(QKeyEvent* e) {
@@ -267,22 +290,12 @@ void FlipScreen(HostScreen* s) {
     if (!app) return;
     {
         std::lock_guard<std::mutex> guard(g_frame_lock);
-        QImage::Format fmt = s->bpp == 8    ? QImage::Format_RGB32
-                             : s->bpp == 16 ? QImage::Format_RGB16
-                                            : QImage::Format_BGR888;
         if (g_pending_frame.width() != s->width || g_pending_frame.height() != s->height ||
-            g_pending_frame.format() != fmt)
-            g_pending_frame = QImage(s->width, s->height, fmt);
-        for (int y = 0; y < s->height; ++y) {
-            const uint8_t* src = s->pixels + size_t(y) * s->pitch;
-            uchar* dst = g_pending_frame.scanLine(y);
-            if (s->bpp == 8) {
-                QRgb* d = reinterpret_cast<QRgb*>(dst);
-                for (int x = 0; x < s->width; ++x) d[x] = 0xFF000000u | s->palette[src[x]];
-            } else {
-                std::memcpy(dst, src, size_t(s->width) * (s->bpp / 8));
-            }
-        }
+            g_pending_frame.format() != QImage::Format_RGB32)
+            g_pending_frame = QImage(s->width, s->height, QImage::Format_RGB32);
+        for (int y = 0; y < s->height; ++y)
+            ToRgb32Row(s->pixels + size_t(y) * s->pitch, s->bpp, s->width, s->palette,
+                       reinterpret_cast<QRgb*>(g_pending_frame.scanLine(y)));
         g_frame_ready = true;
     }
     if (g_flip_posted.exchange(true)) return;  // the GUI thread will take the latest frame

@@ -213,4 +213,24 @@ TEST_F(WindowTest, FlipFromAnotherThreadShowsTheFrame) {
     EXPECT_EQ(window_->windowTitle(), QString("HARUNOKI (PC-6001) Ver.1.01"));
 }
 
+// 16- and 24-bit screens reach the window as 32-bit pixels with the colours Qt's own
+// conversion of those formats gives.
+TEST_F(WindowTest, DeepScreensArriveAsThe32BitPixelsQtWouldMake) {
+    for (int bpp : {16, 24}) {
+        SCOPED_TRACE(bpp);
+        HostScreen* s = SetVideoMode(7, 3, bpp, false);
+        ASSERT_NE(s, nullptr);
+        for (int i = 0; i < s->pitch * s->height; ++i) s->pixels[i] = static_cast<uint8_t>(i * 53 + 0x2F);
+        FlipScreen(s);
+        Pump(20);
+        const QImage& f = window_->Frame();
+        ASSERT_EQ(f.size(), QSize(7, 3));
+        ASSERT_EQ(f.format(), QImage::Format_RGB32);
+        const QImage qt = QImage(s->pixels, 7, 3, s->pitch, bpp == 16 ? QImage::Format_RGB16 : QImage::Format_BGR888)
+                              .convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 7; ++x) EXPECT_EQ(f.pixel(x, y), qt.pixel(x, y)) << x << "," << y;
+    }
+}
+
 }  // namespace

@@ -336,6 +336,8 @@ TEST_F(Screen, WindowSizes) {
         {false, true, false, false, 24, 360, 270, false},  {true, true, false, false, 8, 720, 540, false},
         {false, false, true, false, 16, 640, 480, true},   {true, true, false, true, 16, 360, 230, false},
         {true, false, true, true, 8, 360, 230, false},
+        // Full screen with scanlines: room for the whole picture.
+        {true, false, true, false, 16, 720, 480, true},    {true, true, true, false, 24, 720, 540, true},
     };
     for (const auto& c : cases) {
         cfg_->SetScanLine(c.scan);
@@ -486,14 +488,32 @@ TEST_F(Screen, UpdatePlacesThePicture) {
         EXPECT_EQ(sc.PGet(0, 9), 0u);
         EXPECT_EQ(sc.PGet(0, 470), 0u);
     }
-    // Full screen with scanlines: the 720 x 460 picture centred at (-40, 10).
+    // Full screen with scanlines: the screen holds the whole picture, 720 x 460 centred in
+    // 720 x 480 at (0, 10), 720 x 540 with 4:3 filling it; nothing is cut.
     cfg_->SetScanLine(true);
     {
         auto s = Make(8);
         s->Update();
-        EXPECT_EQ(host_.screen->PGet(0, 10), video_.PGet(20, 0));
-        EXPECT_EQ(host_.screen->PGet(0, 11), video_.PGet(20, 0) | 0x80);
+        const VSurface& sc = *host_.screen;
+        ASSERT_EQ(sc.Width(), 720);
+        ASSERT_EQ(sc.Height(), 480);
+        EXPECT_EQ(sc.PGet(0, 10), video_.PGet(0, 0));
+        EXPECT_EQ(sc.PGet(0, 11), video_.PGet(0, 0) | 0x80);
+        EXPECT_EQ(sc.PGet(719, 468), video_.PGet(359, 229));
+        EXPECT_EQ(sc.PGet(0, 9), 0u);
+        EXPECT_EQ(sc.PGet(0, 470), 0u);
     }
+    cfg_->SetDispNTSC(true);
+    {
+        auto s = Make(8);
+        s->Update();
+        const VSurface& sc = *host_.screen;
+        ASSERT_EQ(sc.Width(), 720);
+        ASSERT_EQ(sc.Height(), 540);
+        EXPECT_EQ(0, std::memcmp(sc.Row(0), s->GetSubBuffer()->Row(0), 720));
+        EXPECT_EQ(0, std::memcmp(sc.Row(539), s->GetSubBuffer()->Row(539), 720));
+    }
+    cfg_->SetDispNTSC(false);
     // Monitor mode: the video surface itself, unconverted size.
     cfg_->SetMonitorMode(true);
     {
