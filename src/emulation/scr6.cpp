@@ -126,6 +126,7 @@ void SCR6::Draw() {
     if (!video_ || !video_->Pixels() || !cfg_) return;
     const int ow = OutputWidth(), oh = OutputHeight();
     if (!sub_ || sub_->Width() != ow || sub_->Height() != oh || sub_->Bpp() != bpp_) {
+        scaled_into_ = nullptr;
         sub_ = std::make_unique<VSurface>();
         if (!sub_->InitSurface(ow, oh, bpp_)) {
             sub_.reset();
@@ -135,6 +136,7 @@ void SCR6::Draw() {
     }
     const Mode m = CurrentMode();
     if (!m.scanline && !m.ntsc) {
+        scaled_into_ = nullptr;
         video_->Blit(nullptr, sub_.get());
         return;
     }
@@ -200,8 +202,31 @@ void ScaleRow(const BYTE* s0, const BYTE* s1, int f, int srcw, int xs, BYTE* d, 
 
 }  // namespace
 
+bool SCR6::CanReuseRows(const Mode& m, const PaletteEntry* colors) {
+    const size_t bytes = static_cast<size_t>(video_->Height()) * kPictureWidth;
+    const bool same_palette = colors ? scaled_palette_.size() == VSurface::PaletteSize &&
+                                           std::memcmp(scaled_palette_.data(), colors,
+                                                       sizeof(PaletteEntry) * VSurface::PaletteSize) == 0
+                                     : scaled_palette_.empty();
+    const bool reuse = scaled_into_ == sub_.get() && scaled_mode_.scanline == m.scanline &&
+                       scaled_mode_.ntsc == m.ntsc && scaled_brightness_ == brightness_ &&
+                       scaled_source_.size() == bytes && same_palette;
+    if (!reuse) {
+        scaled_source_.assign(bytes, 0);
+        if (colors)
+            scaled_palette_.assign(colors, colors + VSurface::PaletteSize);
+        else
+            scaled_palette_.clear();
+        scaled_mode_ = m;
+        scaled_brightness_ = brightness_;
+        scaled_into_ = sub_.get();
+    }
+    return reuse;
+}
+
 // Scanlines and/or 4:3: output row i shows source row b blended with row b + 1 by f/8 (no
 // blending in 8 bits); with scanlines every pixel is doubled and row i + 1 is row i darkened.
+// Output rows whose two source rows are as they were at the last call are left as they are.
 void SCR6::DrawScaled(const Mode& m) {
     const int srcw = std::min(video_->Width(), kPictureWidth);
     const int srch = video_->Height();
@@ -226,12 +251,25 @@ void SCR6::DrawScaled(const Mode& m) {
         }
     }
 
+    // Which source rows changed since the last call (all of them when nothing can be reused).
+    const bool reuse = CanReuseRows(m, colors);
+    std::vector<bool> changed(static_cast<size_t>(srch), true);
+    for (int y = 0; y < srch; ++y) {
+        BYTE* last = scaled_source_.data() + static_cast<size_t>(y) * kPictureWidth;
+        const size_t n = static_cast<size_t>(srcw);
+        if (reuse && std::memcmp(last, video_->Row(y), n) == 0)
+            changed[static_cast<size_t>(y)] = false;
+        else
+            std::memcpy(last, video_->Row(y), n);
+    }
+
     for (int i = 0; i < oh; i += xs) {
         const long long num = static_cast<long long>(i) * srch;
         int b = static_cast<int>(num / oh);
         const int f = static_cast<int>(num * 8 / oh) - 8 * b;
         b = std::min(b, srch - 1);
         const int b1 = std::min(b + 1, srch - 1);
+        if (!changed[static_cast<size_t>(b)] && !changed[static_cast<size_t>(b1)]) continue;
         const BYTE* s0 = video_->Row(b);
         const BYTE* s1 = video_->Row(b1);
         BYTE* d = sub_->Row(i);

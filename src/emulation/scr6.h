@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/hostif.h"
 #include "video/vsurface.h"
@@ -59,6 +60,9 @@ private:
     void WindowSize(int& w, int& h, bool& fullscreen) const;
     const PaletteEntry* ConversionPalette() const;
     void DrawScaled(const Mode& m);
+    // Whether DrawScaled may keep output rows made from source rows that did not change:
+    // the intermediate surface, its mode, brightness and palette are those of the last call.
+    bool CanReuseRows(const Mode& m, const PaletteEntry* colors);
 
     // Heights and widths of the panels around the picture. The status bar and the debug
     // windows are not part of the screen yet: they take no room until they are attached here.
@@ -77,6 +81,12 @@ private:
     int bpp_ = 16;
     int brightness_ = 75;
     bool screen_full_ = false;
+    // What the intermediate surface was last scaled from.
+    std::vector<BYTE> scaled_source_;  // the video rows, 360 bytes each
+    std::vector<PaletteEntry> scaled_palette_;
+    Mode scaled_mode_{};
+    int scaled_brightness_ = -1;
+    const VSurface* scaled_into_ = nullptr;  // null: nothing to reuse
     SnapshotResult snapshot_result_ = SnapshotResult::NoFolder;
     std::string snapshot_path_;
 };

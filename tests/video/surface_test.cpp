@@ -466,6 +466,69 @@ TEST_F(Screen, ScanlinesDarkenIn24BitAnd4To3In16Bit) {
     EXPECT_EQ(Get16(*d, 15, 3), ToRGB565(m.r * 75 / 100, m.g * 75 / 100, m.b * 75 / 100));
 }
 
+// Draw keeps the output rows whose source rows did not change since the last Draw: after
+// changes to some rows, to the palette, or a new mode, the picture must be what a fresh screen
+// draws.
+TEST_F(Screen, RedrawAfterChangesMatchesAFreshDraw) {
+    auto same_picture = [](const VSurface& a, const VSurface& b) {
+        if (a.Width() != b.Width() || a.Height() != b.Height() || a.Bpp() != b.Bpp()) return false;
+        for (int y = 0; y < a.Height(); ++y)
+            if (std::memcmp(a.Row(y), b.Row(y), static_cast<size_t>(a.Width()) * (a.Bpp() / 8)) != 0) return false;
+        return true;
+    };
+    const struct {
+        bool scan, ntsc;
+    } modes[] = {{true, false}, {false, true}, {true, true}};
+    for (int bpp : {8, 16, 24})
+        for (const auto& m : modes) {
+            SCOPED_TRACE(testing::Message() << bpp << " bits, scan " << m.scan << ", 4:3 " << m.ntsc);
+            cfg_->SetScanLine(m.scan);
+            cfg_->SetDispNTSC(m.ntsc);
+            auto s = Make(bpp);
+            s->Draw();
+            // A dot in the first row, one in the middle and a whole last row get another colour.
+            auto recolour = [this](int x, int y) {
+                const PaletteEntry& now = pal_[video_.Row(y)[x]];
+                for (int c = 1; c < 128; ++c)
+                    if (pal_[c].r != now.r || pal_[c].g != now.g || pal_[c].b != now.b) {
+                        video_.PSet(x, y, static_cast<DWORD>(c));
+                        return;
+                    }
+            };
+            recolour(3, 0);
+            recolour(200, 117);
+            for (int x = 0; x < 360; ++x) recolour(x, 229);
+            s->Draw();
+            {
+                auto fresh = Make(bpp);
+                fresh->Draw();
+                EXPECT_TRUE(same_picture(*s->GetSubBuffer(), *fresh->GetSubBuffer())) << "after row changes";
+            }
+            // Another colour for an index on screen, nothing else changed.
+            const BYTE on_screen = video_.Row(117)[200];
+            const PaletteEntry kept = pal_[on_screen];
+            pal_[on_screen] = {1, 2, 3, 0};
+            s->Draw();
+            {
+                auto fresh = Make(bpp);
+                fresh->Draw();
+                EXPECT_TRUE(same_picture(*s->GetSubBuffer(), *fresh->GetSubBuffer())) << "after a palette change";
+            }
+            pal_[on_screen] = kept;
+            // The other 4:3 setting, then back: nothing of the other mode's rows stays.
+            cfg_->SetDispNTSC(!m.ntsc);
+            s->Draw();
+            cfg_->SetDispNTSC(m.ntsc);
+            recolour(10, 10);
+            s->Draw();
+            {
+                auto fresh = Make(bpp);
+                fresh->Draw();
+                EXPECT_TRUE(same_picture(*s->GetSubBuffer(), *fresh->GetSubBuffer())) << "after a mode change";
+            }
+        }
+}
+
 TEST_F(Screen, UpdatePlacesThePicture) {
     // Windowed: at (0, 0), then presented.
     {
