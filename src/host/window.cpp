@@ -63,6 +63,9 @@ std::mutex g_frame_lock;
 QImage g_pending_frame;
 FrameSource g_pending_source;
 FrameSource g_shown_source;
+// Per row: the pending image differs from the window's (kept through swaps, which exchange
+// the two), so that a row the flip did not change needs no second comparison.
+std::vector<uint8_t> g_row_differs;
 int g_dirty_top = 0, g_dirty_bottom = -1;
 bool g_frame_ready = false;
 std::atomic<bool> g_flip_posted{false};
@@ -354,14 +357,18 @@ void FlipScreen(HostScreen* s) {
         const bool pending_known = g_pending_source.Matches(s);
         const bool shown_known = g_shown_source.Matches(s);
         if (!pending_known) g_pending_source.Reset(s);
+        if (g_row_differs.size() != size_t(s->height)) g_row_differs.assign(size_t(s->height), 1);
         int top = s->height, bottom = -1;
         for (int y = 0; y < s->height; ++y) {
             const uint8_t* row = s->pixels + size_t(y) * s->pitch;
             if (!pending_known || !g_pending_source.RowEquals(y, row)) {
                 ToRgb32Row(row, s->bpp, s->width, s->palette, reinterpret_cast<QRgb*>(g_pending_frame.scanLine(y)));
                 g_pending_source.StoreRow(y, row);
+                g_row_differs[y] = !shown_known || !g_shown_source.RowEquals(y, row);
+            } else if (!shown_known) {
+                g_row_differs[y] = 1;
             }
-            if (!shown_known || !g_shown_source.RowEquals(y, row)) {
+            if (g_row_differs[y]) {
                 top = std::min(top, y);
                 bottom = y;
             }
