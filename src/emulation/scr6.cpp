@@ -88,6 +88,7 @@ bool SCR6::Init(int bpp, int brightness, const PaletteEntry* palette) {
 
 bool SCR6::ApplyMode() {
     if (!host_ || !cfg_) return false;
+    ForgetPlacement();
     int w, h;
     bool full;
     WindowSize(w, h, full);
@@ -110,6 +111,7 @@ bool SCR6::ResizeScreen() {
     bool full;
     WindowSize(w, h, full);
     if (screen_ && screen_->Width() == w && screen_->Height() == h && screen_->Bpp() == bpp_ && screen_full_ == full) {
+        ForgetPlacement();
         host_->ClearScreen();
         return true;
     }
@@ -127,6 +129,7 @@ void SCR6::Draw() {
     const int ow = OutputWidth(), oh = OutputHeight();
     if (!sub_ || sub_->Width() != ow || sub_->Height() != oh || sub_->Bpp() != bpp_) {
         scaled_into_ = nullptr;
+        ForgetPlacement();
         sub_ = std::make_unique<VSurface>();
         if (!sub_->InitSurface(ow, oh, bpp_)) {
             sub_.reset();
@@ -138,6 +141,7 @@ void SCR6::Draw() {
     if (!m.scanline && !m.ntsc) {
         scaled_into_ = nullptr;
         video_->Blit(nullptr, sub_.get());
+        MarkDrawn(0, oh - 1);
         return;
     }
     if (video_->Bpp() == 8) DrawScaled(m);
@@ -274,6 +278,7 @@ void SCR6::DrawScaled(const Mode& m) {
         const BYTE* s1 = video_->Row(b1);
         BYTE* d = sub_->Row(i);
         BYTE* dark = m.scanline && i + 1 < oh ? sub_->Row(i + 1) : nullptr;
+        MarkDrawn(i, dark ? i + 1 : i);
 
         if (bpp == 8) {
             for (int x = 0; x < srcw; ++x)
@@ -294,6 +299,7 @@ void SCR6::Update() {
     const Mode m = CurrentMode();
     const PaletteEntry* colors = ConversionPalette();
     if (m.monitor) {
+        ForgetPlacement();
         BlitToScreen(screen_, *video_, 0, 0, colors, VSurface::PaletteSize);
         // The monitor window goes at (0, max(230, register + memory window heights)), the
         // register window at (360, 0) and the memory window below it, once they exist.
@@ -303,16 +309,36 @@ void SCR6::Update() {
             const int w = sub_->Width(), h = sub_->Height();
             const int sw = screen_->Width(), sh = screen_->Height();
             if (!m.fullscreen)
-                BlitToScreen(screen_, *sub_, 0, 0, colors, VSurface::PaletteSize);
+                PlaceSubBuffer(0, 0, colors);
             else if (m.scanline)
-                BlitToScreen(screen_, *sub_, (sw - w) / 2, (sh - h) / 2, colors, VSurface::PaletteSize);
-            else
+                PlaceSubBuffer((sw - w) / 2, (sh - h) / 2, colors);
+            else {
+                ForgetPlacement();
                 BlitToScreenX2(screen_, *sub_, (sw - 2 * w) / 2, (sh - 2 * h) / 2);
+            }
         }
         // Windowed with "DispStatus": the status bar is refreshed and placed at
         // (0, screen height - StatusBarHeight()) here once it is attached.
     }
     host_->FlipScreen();
+}
+
+void SCR6::PlaceSubBuffer(int x, int y, const PaletteEntry* colors) {
+    const bool known = placed_on_ == screen_ && placed_from_ == sub_.get() && placed_x_ == x && placed_y_ == y &&
+                       sub_->Bpp() == screen_->Bpp();
+    if (!known) {
+        BlitToScreen(screen_, *sub_, x, y, colors, VSurface::PaletteSize);
+    } else if (drawn_top_ <= drawn_bottom_) {
+        const int top = std::max(drawn_top_, 0), bottom = std::min(drawn_bottom_, sub_->Height() - 1);
+        const VRect rows{0, top, sub_->Width(), bottom - top + 1};
+        sub_->Blit(&rows, screen_, x, y + top);
+    }
+    placed_on_ = screen_;
+    placed_from_ = sub_.get();
+    placed_x_ = x;
+    placed_y_ = y;
+    drawn_top_ = 1 << 20;
+    drawn_bottom_ = -1;
 }
 
 bool SCR6::Snapshot(const std::string& folder) {

@@ -3,6 +3,7 @@
 // writes snapshots.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +64,16 @@ private:
     // Whether DrawScaled may keep output rows made from source rows that did not change:
     // the intermediate surface, its mode, brightness and palette are those of the last call.
     bool CanReuseRows(const Mode& m, const PaletteEntry* colors);
+    // Rows top..bottom of the intermediate surface were (re)drawn.
+    void MarkDrawn(int top, int bottom) {
+        drawn_top_ = std::min(drawn_top_, top);
+        drawn_bottom_ = std::max(drawn_bottom_, bottom);
+    }
+    // BlitToScreen of the intermediate surface at (x, y); when the screen holds its last
+    // placement there, only the rows drawn since are copied.
+    void PlaceSubBuffer(int x, int y, const PaletteEntry* colors);
+    // The screen's contents are unknown (new mode, cleared, or drawn over).
+    void ForgetPlacement() { placed_on_ = nullptr; }
 
     // Heights and widths of the panels around the picture. The status bar and the debug
     // windows are not part of the screen yet: they take no room until they are attached here.
@@ -87,6 +98,12 @@ private:
     Mode scaled_mode_{};
     int scaled_brightness_ = -1;
     const VSurface* scaled_into_ = nullptr;  // null: nothing to reuse
+    // Rows of the intermediate surface drawn since it was last placed on the screen, and
+    // where it was placed.
+    int drawn_top_ = 0, drawn_bottom_ = 1 << 20;
+    const VSurface* placed_from_ = nullptr;
+    const VSurface* placed_on_ = nullptr;  // null: place it whole
+    int placed_x_ = 0, placed_y_ = 0;
     SnapshotResult snapshot_result_ = SnapshotResult::NoFolder;
     std::string snapshot_path_;
 };

@@ -529,6 +529,35 @@ TEST_F(Screen, RedrawAfterChangesMatchesAFreshDraw) {
         }
 }
 
+// Update copies only the rows drawn since the last placement: after changes, after a clear
+// and after a snapshot's draw in between, the screen shows the whole current picture.
+TEST_F(Screen, UpdateKeepsTheScreenEqualToThePicture) {
+    auto shows_picture = [](const VSurface& screen, const VSurface& pic) {
+        for (int y = 0; y < pic.Height(); ++y)
+            if (std::memcmp(screen.Row(y), pic.Row(y), static_cast<size_t>(pic.Width()) * (pic.Bpp() / 8)) != 0)
+                return false;
+        return true;
+    };
+    cfg_->SetScanLine(true);
+    cfg_->SetDispNTSC(true);
+    auto s = Make(16);
+    s->Update();
+    ASSERT_TRUE(shows_picture(*host_.screen, *s->GetSubBuffer()));
+    video_.PSet(100, 50, 20);
+    video_.PSet(0, 229, 21);
+    s->Update();
+    EXPECT_TRUE(shows_picture(*host_.screen, *s->GetSubBuffer())) << "after changes";
+    ASSERT_TRUE(s->ResizeScreen());  // same size: cleared
+    s->Update();
+    EXPECT_TRUE(shows_picture(*host_.screen, *s->GetSubBuffer())) << "after a clear";
+    const std::string img = dir_ / "img";
+    std::filesystem::create_directories(img);
+    video_.PSet(200, 120, 22);
+    ASSERT_TRUE(s->Snapshot(img));  // draws the change
+    s->Update();
+    EXPECT_TRUE(shows_picture(*host_.screen, *s->GetSubBuffer())) << "after a snapshot";
+}
+
 TEST_F(Screen, UpdatePlacesThePicture) {
     // Windowed: at (0, 0), then presented.
     {
