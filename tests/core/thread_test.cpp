@@ -210,7 +210,7 @@ TEST(Sch6Thread, OneSecondOfFakeTimeGives60TicksMostlySleeping) {
     std::this_thread::sleep_for(2ms);
     EXPECT_EQ(sch.PendingTicks(), 60);
     EXPECT_EQ(sch.Value(), 1);
-    // Each interval: one sleep for all but its last millisecond, then one yield.
+    // Each interval: at least one sleep, at most one yield.
     EXPECT_LE(clock.yields.load(), 61);
     EXPECT_GE(clock.sleeps.load(), 60);
     sch.Stop();
