@@ -1,5 +1,9 @@
-// Throughput of the Z80 core against libz80ex on the same CP/M workload.
-// Usage: z80_bench [ROUNDS [PROGRAM.COM]]
+// Throughput of the Z80 core against libz80ex on the same CP/M workloads, in one process:
+// the mixed workload (arithmetic, block moves, calls) and a CRC-loop workload like those of
+// CPU exercisers (bitwise CRC-32, shifts and rotates through carry).
+// Usage: z80_bench [ROUNDS [PROGRAM.COM]]; ROUNDS is the word at 0103H. Without a program
+// both workloads run, the CRC loop with ROUNDS / 20 passes.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,15 +43,13 @@ Result Time(F&& run) {
     return r;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const long rounds = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 4000;
-    const char* path = argc > 2 ? argv[2] : Z80_BENCH_PROGRAM;
+// Runs the image (its round count patched in) on both cores, best of three; false when the
+// image cannot be used.
+bool Compare(const char* path, long rounds) {
     std::vector<BYTE> image = ReadFile(path);
     if (image.size() < 5 || rounds < 1 || rounds > 0xFFFF) {
         std::fprintf(stderr, "z80_bench: cannot use %s with %ld rounds\n", path, rounds);
-        return 1;
+        return false;
     }
     // The round count lives at 0103H.
     image[3] = static_cast<BYTE>(rounds);
@@ -82,5 +84,15 @@ int main(int argc, char** argv) {
     std::printf("cZ80:    %8.2f MHz (%.3f s)\n", best[0].Mhz(), best[0].seconds);
     std::printf("libz80ex: %7.2f MHz (%.3f s)\n", best[1].Mhz(), best[1].seconds);
     std::printf("ratio:   %8.2f\n", best[1].Mhz() > 0 ? best[0].Mhz() / best[1].Mhz() : 0.0);
-    return 0;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const long rounds = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 4000;
+    if (argc > 2) return Compare(argv[2], rounds) ? 0 : 1;
+    bool ok = Compare(Z80_BENCH_PROGRAM, rounds);
+    ok = Compare(Z80_CRC_PROGRAM, std::max(1L, rounds / 20)) && ok;
+    return ok ? 0 : 1;
 }

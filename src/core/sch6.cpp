@@ -13,9 +13,19 @@ public:
     }
     void SleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
     void Yield() override { std::this_thread::yield(); }
+    // NowMs truncates the same clock, so waking at the time point means NowMs() >= ms.
+    void SleepUntilMs(uint64_t ms) override {
+        using namespace std::chrono;
+        std::this_thread::sleep_until(steady_clock::time_point(duration_cast<steady_clock::duration>(milliseconds(ms))));
+    }
 };
 
 }  // namespace
+
+void ITickSource::SleepUntilMs(uint64_t ms) {
+    const uint64_t now = NowMs();
+    if (ms > now) SleepMs(static_cast<int>(ms - now));
+}
 
 ITickSource& DefaultTickSource() {
     static SteadyTickSource source;
@@ -77,15 +87,13 @@ int64_t SCH6::Service(uint64_t now) {
     return wait;
 }
 
-// Sleeps through most of each interval and polls the last millisecond, so ticks land on the
-// millisecond without keeping a processor busy.
+// Sleeps to each tick's deadline on the monotonic clock: no polling, the processor stays idle
+// between ticks.
 void SCH6::Run(void*) {
     Begin(Source->NowMs());
     while (!IsCancelRequested()) {
-        const int64_t wait = Service(Source->NowMs());
-        if (wait > 1)
-            Source->SleepMs(static_cast<int>(wait - 1));
-        else if (wait > 0)
-            Source->Yield();
+        const uint64_t now = Source->NowMs();
+        const int64_t wait = Service(now);
+        if (wait > 0) Source->SleepUntilMs(now + static_cast<uint64_t>(wait));
     }
 }

@@ -13,9 +13,11 @@ public:
     virtual uint64_t NowMs() = 0;      // monotonic milliseconds
     virtual void SleepMs(int ms) = 0;  // sleep about ms milliseconds (ms > 0)
     virtual void Yield() = 0;          // give up the processor briefly
+    // Sleeps until NowMs() has reached ms; returns at once when it already has.
+    virtual void SleepUntilMs(uint64_t ms);
 };
 
-// steady_clock, sleep_for and yield.
+// steady_clock, sleep_for, sleep_until and yield.
 ITickSource& DefaultTickSource();
 
 class SCH6 : public cThread, public cSemaphore {

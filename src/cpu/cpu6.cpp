@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "core/iobus.h"
+#include "core/schedule.h"
 #include "cpu/intr.h"
 #include "debugger/breakpoints.h"
 #include "debugger/disasm.h"
@@ -20,7 +21,9 @@ CPU6::CPU6(VM6* vm, cSche* sche, const Wiring& wiring)
       bus_(wiring.bus),
       intr_(wiring.intr),
       bp_(wiring.bp),
-      bus_request_(wiring.bus_request ? wiring.bus_request : &kNoBusRequest) {}
+      bus_request_(wiring.bus_request ? wiring.bus_request : &kNoBusRequest) {
+    WatchIntrLine(intr_->RequestLine());
+}
 CPU6::~CPU6() = default;
 
 BYTE CPU6::PeekMemory(WORD addr) const { return mem_->Read(addr); }
@@ -68,6 +71,18 @@ void CPU6::WriteIO(WORD port, BYTE data) {
 int CPU6::GetIntrVector() { return intr_->IntrCheck(); }
 
 bool CPU6::IsBUSREQ() { return *bus_request_; }
+
+// Nothing the halted CPU sees can change before the scheduler's next event: the repeats end
+// with the step that reaches it, so the event falls due after the same instruction as it
+// would one HALT at a time. Breakpoints watch every fetch, so they get every step.
+int CPU6::HaltRepeats(int step_clocks) {
+    if (!sche || bp_->AnySet() || step_clocks <= 0) return 0;
+    const int next = sche->GetNextEvent();
+    if (next < 0) return 0;
+    const int until = next - sche->GetSaveClock();
+    if (until <= step_clocks) return 0;
+    return (until + step_clocks - 1) / step_clocks - 1;
+}
 
 // The registers take any integer and keep its low bits, as the core's registers are whole
 // bytes and words; flags and modes out of range fail the load.

@@ -54,6 +54,7 @@ protected:
     void WriteIO(WORD port, BYTE data) override;
     int GetIntrVector() override;
     bool IsBUSREQ() override;
+    int HaltRepeats(int step_clocks) override;
 
 private:
     MEM6* const mem_;

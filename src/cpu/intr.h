@@ -37,6 +37,8 @@ public:
     bool DokoLoad(cIni* ini) override;
     virtual doko::Section DokoSection();
 
+    // The pending request bits; IntrCheck finds nothing while they are zero.
+    const DWORD* RequestLine() const { return &IntrFlag; }
     void ReqIntr(DWORD bits) { IntrFlag |= bits; }
     void CancelIntr(DWORD bits) { IntrFlag &= ~bits; }
     // Called by the CPU when it can accept an interrupt: the vector (bit 0 cleared) of the

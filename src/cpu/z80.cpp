@@ -162,6 +162,8 @@ cZ80::~cZ80() = default;
 
 bool cZ80::IsBUSREQ() { return false; }
 
+int cZ80::HaltRepeats(int) { return 0; }
+
 void cZ80::Reset() {
     AF.W = BC.W = DE.W = HL.W = IX.W = IY.W = 0xFFFF;
     PC.W = 0x0000;
@@ -379,7 +381,11 @@ inline void cZ80::SetReg8(int idx, BYTE v) {
 
 int cZ80::Exec() {
     if (IsBUSREQ()) return 1;
+    return ExecInstruction();
+}
 
+int cZ80::ExecInstruction() {
+    const bool was_halted = Halt;
     int clk = 0;
     const BYTE op = Fetch(PC.W, &clk);
     PC.W++;
@@ -388,13 +394,26 @@ int cZ80::Exec() {
 
     const bool skipIntr = ExecOpcode(op, clk);
 
-    if (!skipIntr && IFF1) {
+    bool accepted = false;
+    if (!skipIntr && IFF1 && (!intr_line_ || *intr_line_)) {
         const int vector = GetIntrVector();
-        if (vector >= 0) AcceptInterrupt(vector, clk);
+        if (vector >= 0) {
+            AcceptInterrupt(vector, clk);
+            accepted = true;
+        }
     }
 
-    const int total = clk + mstate;
+    int total = clk + mstate;
     mstate = 0;
+    // A HALT that was already waiting fetched itself again at the same address: the steps
+    // after it are the same until something outside the CPU changes.
+    if (was_halted && Halt && op == 0x76 && !accepted) {
+        const int repeats = HaltRepeats(total);
+        if (repeats > 0) {
+            R = static_cast<BYTE>(R + repeats);
+            total += total * repeats;
+        }
+    }
     return total;
 }
 

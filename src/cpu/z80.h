@@ -63,6 +63,14 @@ public:
 protected:
     // True while another device holds the bus: Exec() then only spends 1 clock.
     virtual bool IsBUSREQ();
+    // Called after a step that repeated a HALT without taking an interrupt, with that step's
+    // clocks: how many more identical steps to take at once (0: none). Every one of them
+    // counts as an instruction (R, clocks); an override must only allow as many as pass
+    // before anything can change what the step sees (memory, waits, interrupt requests).
+    virtual int HaltRepeats(int step_clocks);
+    // The interrupt controller's request bits: while *line is zero, GetIntrVector() is not
+    // called (it must then have nothing to deliver). Null: called whenever interrupts are on.
+    void WatchIntrLine(const DWORD* line) { intr_line_ = line; }
 
     void AddWait(int clocks) { mstate += clocks; }
 
@@ -71,6 +79,8 @@ public:
 
     void Reset();
     int Exec();
+    // One instruction without the bus-request test, for callers that make it themselves.
+    int ExecInstruction();
 
     WORD GetPC() const { return PC.W; }
     void GetRegister(Register* reg) const;
@@ -81,6 +91,8 @@ public:
     void SetMstate(int clocks) { mstate = clocks; }
 
 private:
+    const DWORD* intr_line_ = nullptr;
+
     bool ExecOpcode(BYTE op, int& clk);
     void ExecCB(int& clk);
     void ExecED(int& clk);

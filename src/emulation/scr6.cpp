@@ -65,8 +65,14 @@ void SCR6::WindowSize(int& w, int& h, bool& fullscreen) const {
         w = kPictureWidth + RegWindowWidth();
         h = std::max(vh, RegWindowHeight() + MemWindowHeight()) + MonWindowHeight();
     } else if (m.fullscreen) {
+        // At least 640 x 480, and large enough for the whole scanline picture (720 wide): the
+        // host scales the screen to the display keeping its aspect.
         w = kFullWidth;
         h = kFullHeight;
+        if (m.scanline) {
+            w = std::max(w, OutputWidth());
+            h = std::max(h, OutputHeight());
+        }
         fullscreen = true;
     } else {
         w = OutputWidth();
@@ -83,6 +89,7 @@ bool SCR6::Init(int bpp, int brightness, const PaletteEntry* palette) {
 
 bool SCR6::ApplyMode() {
     if (!host_ || !cfg_) return false;
+    ForgetPlacement();
     int w, h;
     bool full;
     WindowSize(w, h, full);
@@ -105,6 +112,7 @@ bool SCR6::ResizeScreen() {
     bool full;
     WindowSize(w, h, full);
     if (screen_ && screen_->Width() == w && screen_->Height() == h && screen_->Bpp() == bpp_ && screen_full_ == full) {
+        ForgetPlacement();
         host_->ClearScreen();
         return true;
     }
@@ -122,6 +130,8 @@ void SCR6::Draw() {
     if (!video_ || !video_->Pixels() || !cfg_) return;
     const int ow = OutputWidth(), oh = OutputHeight();
     if (!sub_ || sub_->Width() != ow || sub_->Height() != oh || sub_->Bpp() != bpp_) {
+        scaled_into_ = nullptr;
+        ForgetPlacement();
         sub_ = std::make_unique<VSurface>();
         if (!sub_->InitSurface(ow, oh, bpp_)) {
             sub_.reset();
@@ -131,7 +141,9 @@ void SCR6::Draw() {
     }
     const Mode m = CurrentMode();
     if (!m.scanline && !m.ntsc) {
+        scaled_into_ = nullptr;
         video_->Blit(nullptr, sub_.get());
+        MarkDrawn(0, oh - 1);
         return;
     }
     if (video_->Bpp() == 8) DrawScaled(m);
@@ -196,8 +208,31 @@ void ScaleRow(const BYTE* s0, const BYTE* s1, int f, int srcw, int xs, BYTE* d, 
 
 }  // namespace
 
+bool SCR6::CanReuseRows(const Mode& m, const PaletteEntry* colors) {
+    const size_t bytes = static_cast<size_t>(video_->Height()) * kPictureWidth;
+    const bool same_palette = colors ? scaled_palette_.size() == VSurface::PaletteSize &&
+                                           std::memcmp(scaled_palette_.data(), colors,
+                                                       sizeof(PaletteEntry) * VSurface::PaletteSize) == 0
+                                     : scaled_palette_.empty();
+    const bool reuse = scaled_into_ == sub_.get() && scaled_mode_.scanline == m.scanline &&
+                       scaled_mode_.ntsc == m.ntsc && scaled_brightness_ == brightness_ &&
+                       scaled_source_.size() == bytes && same_palette;
+    if (!reuse) {
+        scaled_source_.assign(bytes, 0);
+        if (colors)
+            scaled_palette_.assign(colors, colors + VSurface::PaletteSize);
+        else
+            scaled_palette_.clear();
+        scaled_mode_ = m;
+        scaled_brightness_ = brightness_;
+        scaled_into_ = sub_.get();
+    }
+    return reuse;
+}
+
 // Scanlines and/or 4:3: output row i shows source row b blended with row b + 1 by f/8 (no
 // blending in 8 bits); with scanlines every pixel is doubled and row i + 1 is row i darkened.
+// Output rows whose two source rows are as they were at the last call are left as they are.
 void SCR6::DrawScaled(const Mode& m) {
     const int srcw = std::min(video_->Width(), kPictureWidth);
     const int srch = video_->Height();
@@ -222,16 +257,30 @@ void SCR6::DrawScaled(const Mode& m) {
         }
     }
 
+    // Which source rows changed since the last call (all of them when nothing can be reused).
+    const bool reuse = CanReuseRows(m, colors);
+    std::vector<bool> changed(static_cast<size_t>(srch), true);
+    for (int y = 0; y < srch; ++y) {
+        BYTE* last = scaled_source_.data() + static_cast<size_t>(y) * kPictureWidth;
+        const size_t n = static_cast<size_t>(srcw);
+        if (reuse && std::memcmp(last, video_->Row(y), n) == 0)
+            changed[static_cast<size_t>(y)] = false;
+        else
+            std::memcpy(last, video_->Row(y), n);
+    }
+
     for (int i = 0; i < oh; i += xs) {
         const long long num = static_cast<long long>(i) * srch;
         int b = static_cast<int>(num / oh);
         const int f = static_cast<int>(num * 8 / oh) - 8 * b;
         b = std::min(b, srch - 1);
         const int b1 = std::min(b + 1, srch - 1);
+        if (!changed[static_cast<size_t>(b)] && !changed[static_cast<size_t>(b1)]) continue;
         const BYTE* s0 = video_->Row(b);
         const BYTE* s1 = video_->Row(b1);
         BYTE* d = sub_->Row(i);
         BYTE* dark = m.scanline && i + 1 < oh ? sub_->Row(i + 1) : nullptr;
+        MarkDrawn(i, dark ? i + 1 : i);
 
         if (bpp == 8) {
             for (int x = 0; x < srcw; ++x)
@@ -252,6 +301,7 @@ void SCR6::Update() {
     const Mode m = CurrentMode();
     const PaletteEntry* colors = ConversionPalette();
     if (m.monitor) {
+        ForgetPlacement();
         BlitToScreen(screen_, *video_, 0, 0, colors, VSurface::PaletteSize);
         PlacePanels(m, colors);
     } else {
@@ -260,15 +310,35 @@ void SCR6::Update() {
             const int w = sub_->Width(), h = sub_->Height();
             const int sw = screen_->Width(), sh = screen_->Height();
             if (!m.fullscreen)
-                BlitToScreen(screen_, *sub_, 0, 0, colors, VSurface::PaletteSize);
+                PlaceSubBuffer(0, 0, colors);
             else if (m.scanline)
-                BlitToScreen(screen_, *sub_, (sw - w) / 2, (sh - h) / 2, colors, VSurface::PaletteSize);
-            else
+                PlaceSubBuffer((sw - w) / 2, (sh - h) / 2, colors);
+            else {
+                ForgetPlacement();
                 BlitToScreenX2(screen_, *sub_, (sw - 2 * w) / 2, (sh - 2 * h) / 2);
+            }
         }
         PlacePanels(m, colors);
     }
     host_->FlipScreen();
+}
+
+void SCR6::PlaceSubBuffer(int x, int y, const PaletteEntry* colors) {
+    const bool known = placed_on_ == screen_ && placed_from_ == sub_.get() && placed_x_ == x && placed_y_ == y &&
+                       sub_->Bpp() == screen_->Bpp();
+    if (!known) {
+        BlitToScreen(screen_, *sub_, x, y, colors, VSurface::PaletteSize);
+    } else if (drawn_top_ <= drawn_bottom_) {
+        const int top = std::max(drawn_top_, 0), bottom = std::min(drawn_bottom_, sub_->Height() - 1);
+        const VRect rows{0, top, sub_->Width(), bottom - top + 1};
+        sub_->Blit(&rows, screen_, x, y + top);
+    }
+    placed_on_ = screen_;
+    placed_from_ = sub_.get();
+    placed_x_ = x;
+    placed_y_ = y;
+    drawn_top_ = 1 << 20;
+    drawn_bottom_ = -1;
 }
 
 bool SCR6::Snapshot(const std::string& folder) {

@@ -3,8 +3,10 @@
 // writes snapshots.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/hostif.h"
 #include "video/vsurface.h"
@@ -65,6 +67,19 @@ private:
     void WindowSize(int& w, int& h, bool& fullscreen) const;
     const PaletteEntry* ConversionPalette() const;
     void DrawScaled(const Mode& m);
+    // Whether DrawScaled may keep output rows made from source rows that did not change:
+    // the intermediate surface, its mode, brightness and palette are those of the last call.
+    bool CanReuseRows(const Mode& m, const PaletteEntry* colors);
+    // Rows top..bottom of the intermediate surface were (re)drawn.
+    void MarkDrawn(int top, int bottom) {
+        drawn_top_ = std::min(drawn_top_, top);
+        drawn_bottom_ = std::max(drawn_bottom_, bottom);
+    }
+    // BlitToScreen of the intermediate surface at (x, y); when the screen holds its last
+    // placement there, only the rows drawn since are copied.
+    void PlaceSubBuffer(int x, int y, const PaletteEntry* colors);
+    // The screen's contents are unknown (new mode, cleared, or drawn over).
+    void ForgetPlacement() { placed_on_ = nullptr; }
 
     // Heights and widths of the panels around the picture (0 for one not attached).
     int StatusBarHeight() const;
@@ -83,6 +98,18 @@ private:
     int bpp_ = 16;
     int brightness_ = 75;
     bool screen_full_ = false;
+    // What the intermediate surface was last scaled from.
+    std::vector<BYTE> scaled_source_;  // the video rows, 360 bytes each
+    std::vector<PaletteEntry> scaled_palette_;
+    Mode scaled_mode_{};
+    int scaled_brightness_ = -1;
+    const VSurface* scaled_into_ = nullptr;  // null: nothing to reuse
+    // Rows of the intermediate surface drawn since it was last placed on the screen, and
+    // where it was placed.
+    int drawn_top_ = 0, drawn_bottom_ = 1 << 20;
+    const VSurface* placed_from_ = nullptr;
+    const VSurface* placed_on_ = nullptr;  // null: place it whole
+    int placed_x_ = 0, placed_y_ = 0;
     SnapshotResult snapshot_result_ = SnapshotResult::NoFolder;
     std::string snapshot_path_;
     cWndStat* status_ = nullptr;

@@ -2,7 +2,6 @@
 
 #include "host/host.h"
 
-#include <cstring>
 
 QtHost::QtHost() = default;
 QtHost::~QtHost() = default;
@@ -35,13 +34,15 @@ void QtHost::ClearScreen() {
     if (window_) ::ClearScreen(window_);
 }
 
-// The window's buffer has the screen's size, depth and pitch: the rows are copied whole.
+// The window's buffer has the screen's size, depth and pitch: the frame is taken straight
+// from the screen surface, without a copy into the window's buffer first.
 void QtHost::FlipScreen() {
     if (!window_ || window_->width != screen_.Width() || window_->height != screen_.Height() ||
         window_->bpp != screen_.Bpp() || window_->pitch != screen_.Pitch())
         return;
-    std::memcpy(window_->pixels, screen_.Pixels(), static_cast<size_t>(screen_.Pitch()) * screen_.Height());
-    ::FlipScreen(window_);
+    HostScreen view = *window_;
+    view.pixels = screen_.Pixels();
+    ::FlipScreen(&view);
 }
 
 void QtHost::SetKeyRepeat(int interval_ms) { ::SetKeyRepeat(interval_ms); }

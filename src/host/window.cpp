@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -23,9 +24,49 @@ HostWindow* g_window = nullptr;
 HostScreen g_screen;
 std::vector<uint8_t> g_screen_pixels;
 
-// The last flipped frame, waiting for the GUI thread.
+// The screen buffer contents a frame image was made from, so that the next flip converts
+// only the rows that changed and the window repaints only the rows that differ from what it
+// shows.
+class FrameSource {
+public:
+    // Forgets the contents: every row counts as changed.
+    void Invalidate() { width_ = 0; }
+    // Same layout and palette as s: rows can be compared.
+    bool Matches(const HostScreen* s) const {
+        return width_ == s->width && height_ == s->height && bpp_ == s->bpp && pitch_ == s->pitch &&
+               (bpp_ != 8 || std::memcmp(palette_, s->palette, sizeof palette_) == 0);
+    }
+    bool RowEquals(int y, const uint8_t* row) const {
+        return std::memcmp(pixels_.data() + size_t(y) * pitch_, row, RowBytes()) == 0;
+    }
+    // Starts describing a frame of s's layout whose rows are all to be stored.
+    void Reset(const HostScreen* s) {
+        width_ = s->width;
+        height_ = s->height;
+        bpp_ = s->bpp;
+        pitch_ = s->pitch;
+        std::memcpy(palette_, s->palette, sizeof palette_);
+        pixels_.resize(size_t(pitch_) * height_);
+    }
+    void StoreRow(int y, const uint8_t* row) { std::memcpy(pixels_.data() + size_t(y) * pitch_, row, RowBytes()); }
+
+private:
+    size_t RowBytes() const { return size_t(width_) * (bpp_ / 8); }
+    int width_ = 0, height_ = 0, bpp_ = 0, pitch_ = 0;
+    uint32_t palette_[256] = {};
+    std::vector<uint8_t> pixels_;
+};
+
+// The last flipped frame, waiting for the GUI thread: the pending image and what it was made
+// from, what the window's image was made from, and the rows where the two differ.
 std::mutex g_frame_lock;
 QImage g_pending_frame;
+FrameSource g_pending_source;
+FrameSource g_shown_source;
+// Per row: the pending image differs from the window's (kept through swaps, which exchange
+// the two), so that a row the flip did not change needs no second comparison.
+std::vector<uint8_t> g_row_differs;
+int g_dirty_top = 0, g_dirty_bottom = -1;
 bool g_frame_ready = false;
 std::atomic<bool> g_flip_posted{false};
 
@@ -53,6 +94,30 @@ HostEvent KeyHostEvent(bool down, const KeyTranslator::Result& r, const QKeyEven
     ev.mod = r.mod;
     ev.unicode = Unicode(e);
     return ev;
+}
+
+// One row of the screen buffer as opaque 0xAARRGGBB pixels, the format the window's backing
+// store has, so that painting it is a plain copy. 16 bits are RGB565 (low byte first),
+// widened the way Qt widens them; 24 bits are blue, green, red bytes.
+void ToRgb32Row(const uint8_t* src, int bpp, int width, const uint32_t* palette, QRgb* dst) {
+    if (bpp == 8) {
+        for (int x = 0; x < width; ++x) dst[x] = 0xFF000000u | palette[src[x]];
+    } else if (bpp == 16) {
+        static const std::vector<QRgb> wide = [] {
+            std::vector<QRgb> t(0x10000);
+            for (uint32_t c = 0; c < 0x10000; ++c) {
+                const uint32_t r = ((c >> 8) & 0xF8) | ((c >> 13) & 0x07);
+                const uint32_t g = ((c >> 3) & 0xFC) | ((c >> 9) & 0x03);
+                const uint32_t b = ((c << 3) & 0xF8) | ((c >> 2) & 0x07);
+                t[c] = 0xFF000000u | r << 16 | g << 8 | b;
+            }
+            return t;
+        }();
+        for (int x = 0; x < width; ++x) dst[x] = wide[uint32_t(src[2 * x]) | uint32_t(src[2 * x + 1]) << 8];
+    } else {
+        for (int x = 0; x < width; ++x)
+            dst[x] = 0xFF000000u | uint32_t(src[3 * x + 2]) << 16 | uint32_t(src[3 * x + 1]) << 8 | src[3 * x];
+    }
 }
 
 }  // namespace
@@ -95,7 +160,11 @@ HostWindow* HostWindow::Get(bool create) {
 
 void HostWindow::ApplyMode(int width, int height, bool fullscreen) {
     mode_size_ = QSize(width, height);
-    if (frame_.size() != mode_size_) frame_ = QImage();  // a new mode starts black
+    if (frame_.size() != mode_size_) {
+        frame_ = QImage();  // a new mode starts black
+        std::lock_guard<std::mutex> guard(g_frame_lock);
+        g_shown_source.Invalidate();
+    }
     // A window the user has given a size of their own keeps it through every later layout
     // (scan lines, 4:3, status bar, monitor mode); only the picture inside is laid out anew.
     if (isVisible() && !isFullScreen() && applied_size_.isValid() && size() != applied_size_) user_sized_ = true;
@@ -114,9 +183,19 @@ void HostWindow::ApplyMode(int width, int height, bool fullscreen) {
     update();
 }
 
-void HostWindow::Present(QImage& frame) {
+void HostWindow::Present(QImage& frame, int top, int bottom) {
+    const QSize old_size = frame_.size();
     frame_.swap(frame);
-    update();
+    if (frame_.size() != old_size || frame_.isNull()) {
+        update();
+        return;
+    }
+    if (bottom < top) return;
+    // The changed rows in widget pixels, a pixel more on each side for a scaled picture.
+    const QRect t = TargetRect();
+    const int h = frame_.height();
+    const int y0 = t.y() + top * t.height() / h, y1 = t.y() + (bottom + 1) * t.height() / h;
+    update(QRect(t.x(), y0 - 1, t.width(), y1 - y0 + 2) & t);
 }
 
 QRect HostWindow::TargetRect() const {
@@ -145,7 +224,10 @@ void HostWindow::paintEvent(QPaintEvent*) {
     // Black bars around the picture only; the picture itself covers its rectangle.
     QRegion bars = QRegion(rect()) - QRegion(t);
     for (const QRect& r : bars) p.fillRect(r, Qt::black);
-    p.drawImage(t, frame_);
+    if (t.size() == frame_.size())
+        p.drawImage(t.topLeft(), frame_);  // 1:1, a plain copy
+    else
+        p.drawImage(t, frame_);
 }
 
 void HostWindow::keyPressEvent(QKeyEvent* e) {
@@ -268,22 +350,34 @@ void FlipScreen(HostScreen* s) {
     if (!app) return;
     {
         std::lock_guard<std::mutex> guard(g_frame_lock);
-        QImage::Format fmt = s->bpp == 8    ? QImage::Format_RGB32
-                             : s->bpp == 16 ? QImage::Format_RGB16
-                                            : QImage::Format_BGR888;
         if (g_pending_frame.width() != s->width || g_pending_frame.height() != s->height ||
-            g_pending_frame.format() != fmt)
-            g_pending_frame = QImage(s->width, s->height, fmt);
+            g_pending_frame.format() != QImage::Format_RGB32) {
+            g_pending_frame = QImage(s->width, s->height, QImage::Format_RGB32);
+            g_pending_source.Invalidate();
+        }
+        const bool pending_known = g_pending_source.Matches(s);
+        const bool shown_known = g_shown_source.Matches(s);
+        if (!pending_known) g_pending_source.Reset(s);
+        if (g_row_differs.size() != size_t(s->height)) g_row_differs.assign(size_t(s->height), 1);
+        int top = s->height, bottom = -1;
         for (int y = 0; y < s->height; ++y) {
-            const uint8_t* src = s->pixels + size_t(y) * s->pitch;
-            uchar* dst = g_pending_frame.scanLine(y);
-            if (s->bpp == 8) {
-                QRgb* d = reinterpret_cast<QRgb*>(dst);
-                for (int x = 0; x < s->width; ++x) d[x] = 0xFF000000u | s->palette[src[x]];
-            } else {
-                std::memcpy(dst, src, size_t(s->width) * (s->bpp / 8));
+            const uint8_t* row = s->pixels + size_t(y) * s->pitch;
+            if (!pending_known || !g_pending_source.RowEquals(y, row)) {
+                ToRgb32Row(row, s->bpp, s->width, s->palette, reinterpret_cast<QRgb*>(g_pending_frame.scanLine(y)));
+                g_pending_source.StoreRow(y, row);
+                g_row_differs[y] = !shown_known || !g_shown_source.RowEquals(y, row);
+            } else if (!shown_known) {
+                g_row_differs[y] = 1;
+            }
+            if (g_row_differs[y]) {
+                top = std::min(top, y);
+                bottom = y;
             }
         }
+        g_dirty_top = top;
+        g_dirty_bottom = bottom;
+        // The window shows this picture already.
+        if (bottom < 0 && !g_frame_ready) return;
         g_frame_ready = true;
     }
     if (g_flip_posted.exchange(true)) return;  // the GUI thread will take the latest frame
@@ -294,7 +388,10 @@ void FlipScreen(HostScreen* s) {
             std::lock_guard<std::mutex> guard(g_frame_lock);
             if (!g_frame_ready) return;
             g_frame_ready = false;
-            if (HostWindow* w = HostWindow::Get(false)) w->Present(g_pending_frame);
+            if (HostWindow* w = HostWindow::Get(false)) {
+                w->Present(g_pending_frame, g_dirty_top, g_dirty_bottom);
+                std::swap(g_pending_source, g_shown_source);
+            }
         },
         Qt::QueuedConnection);
 }

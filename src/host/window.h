@@ -41,7 +41,9 @@ public:
     // Shows the window for a screen of width x height: full screen, or windowed at that
     // size unless the user has resized the window (then it keeps the user's size).
     void ApplyMode(int width, int height, bool fullscreen);
-    void Present(QImage& frame);  // swaps the frame in
+    // Swaps the frame in and repaints its rows top..bottom (none when bottom < top; all
+    // when the frame's size changed).
+    void Present(QImage& frame, int top, int bottom);
     // Widget pixels to screen-buffer pixels.
     QPoint ToScreen(QPoint p) const;
     QRect TargetRect() const;

@@ -138,7 +138,7 @@ int VM6::Exec() {
         const int until = sche->GetNextEvent() - sche->GetSaveClock();
         return until > 1 ? until : 1;
     }
-    return cpu->Exec();
+    return cpu->ExecInstruction();
 }
 
 std::vector<IDoko*> VM6::DokoDevices() const {

@@ -92,6 +92,8 @@ BYTE MEM6::ReadExtRom(WORD addr) const {
     return ExtRom[addr & 0x3FFF];
 }
 
+bool MEM6::GetVramPages(const BYTE*[8]) const { return false; }
+
 BYTE MEM6::ReadCGrom0(WORD) const { return 0xFF; }
 
 BYTE MEM6::ReadCGrom1(WORD addr) const {

@@ -60,6 +60,9 @@ public:
 
     virtual BYTE ReadMainRom(WORD addr) const = 0;
     virtual BYTE ReadVram(WORD addr) const = 0;
+    // ReadVram's address space as eight 8 KB pages: pages[a >> 13][a & 1FFFH] is
+    // ReadVram(a). False when the model cannot give them (the video then uses ReadVram).
+    virtual bool GetVramPages(const BYTE* pages[8]) const;
     virtual BYTE ReadExtRom(WORD addr) const;
     virtual BYTE ReadCGrom0(WORD addr) const;
     virtual BYTE ReadCGrom1(WORD addr) const;

@@ -64,6 +64,13 @@ void MEM60::SetCGBank(bool on) {
 
 BYTE MEM60::ReadCGrom0(WORD addr) const { return CGRom0[addr & 0x3FF]; }
 
+bool MEM60::GetVramPages(const BYTE* pages[8]) const {
+    if (ExtRam.size() < 0x4000 || IntRam.size() < 0x4000) return false;
+    for (int p = 0; p < 8; ++p)
+        pages[p] = p < 2 ? ExtRam.data() + p * MemBlock::Size : IntRam.data() + (p & 1) * MemBlock::Size;
+    return true;
+}
+
 std::vector<std::pair<DWORD, DWORD>> MEM60::SavedExtRamRanges() const {
     std::vector<std::pair<DWORD, DWORD>> r = {{0x0000, 0x4000}};
     if (UseSoldier) r.push_back({0x6000, 0x8000});

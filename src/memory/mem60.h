@@ -19,6 +19,7 @@ public:
     BYTE ReadMainRom(WORD addr) const override { return BasicRom[addr & 0x3FFF]; }
     // 0000H-3FFFH: external RAM; 4000H-FFFFH: internal RAM.
     BYTE ReadVram(WORD addr) const override { return addr < 0x4000 ? ExtRam[addr] : IntRam[addr & 0x3FFF]; }
+    bool GetVramPages(const BYTE* pages[8]) const override;
     BYTE ReadCGrom0(WORD addr) const override;
 
     const PortDescriptor* GetDescriptor() const override { return &descriptor; }

@@ -136,6 +136,12 @@ void MEM62::SetCGBank(bool on) {
 
 BYTE MEM62::ReadCGrom2(WORD addr) const { return CGRom2[addr & 0x1FFF]; }
 
+bool MEM62::GetVramPages(const BYTE* pages[8]) const {
+    if (IntRam.size() < 0x10000) return false;
+    for (int p = 0; p < 8; ++p) pages[p] = IntRam.data() + p * MemBlock::Size;
+    return true;
+}
+
 // The new choice shows at the next rebuild of the read map.
 void MEM62::OutC1(int, BYTE data) { cgrom = (data & 0x02) != 0; }
 

@@ -30,6 +30,7 @@ public:
 
     BYTE ReadMainRom(WORD addr) const override { return BasicRom[addr & 0x7FFF]; }
     BYTE ReadVram(WORD addr) const override { return IntRam[addr]; }
+    bool GetVramPages(const BYTE* pages[8]) const override;
     BYTE ReadCGrom2(WORD addr) const override;
 
     // Bank registers as tables of port writes see them.

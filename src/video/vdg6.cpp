@@ -1,6 +1,7 @@
 #include "video/vdg6.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/schedule.h"
 #include "memory/mem6.h"
@@ -66,6 +67,24 @@ WORD VDG6::GetVramAddr() const {
     return static_cast<WORD>(r.data_base + VAddr * r.columns + HAddr);
 }
 
+namespace {
+
+// count bytes from ReadVram's addresses base + ((start + h) & mask), modulo 10000H, in runs
+// that stay inside one page and one turn of the mask.
+void CopyVram(const BYTE* const pages[8], BYTE* out, int base, int start, int mask, int count) {
+    const bool whole_turns = (mask & (mask + 1)) == 0;
+    for (int h = 0; h < count;) {
+        const int off = (start + h) & mask;
+        const WORD a = static_cast<WORD>(base + off);
+        int run = std::min(count - h, MemBlock::Size - (a & MemBlock::Mask));
+        run = whole_turns ? std::min(run, mask - off + 1) : 1;
+        std::memcpy(out + h, pages[a >> 13] + (a & MemBlock::Mask), static_cast<size_t>(run));
+        h += run;
+    }
+}
+
+}  // namespace
+
 void VDG6::FetchRow(BYTE* attr, int attr_count, BYTE* data, int data_count) {
     if (!mem) {
         std::fill_n(attr, attr_count, BYTE{0});
@@ -74,6 +93,12 @@ void VDG6::FetchRow(BYTE* attr, int attr_count, BYTE* data, int data_count) {
     }
     const RowLayout r = DisplayRows();
     const int row = VAddr * r.columns;
+    const BYTE* pages[8];
+    if (mem->GetVramPages(pages)) {
+        CopyVram(pages, attr, r.attr_base, row, r.attr_mask, attr_count);
+        CopyVram(pages, data, r.data_base + row, 0, 0xFFFF, data_count);
+        return;
+    }
     for (int h = 0; h < attr_count; ++h)
         attr[h] = mem->ReadVram(static_cast<WORD>(r.attr_base + ((row + h) & r.attr_mask)));
     for (int h = 0; h < data_count; ++h) data[h] = mem->ReadVram(static_cast<WORD>(r.data_base + row + h));

@@ -210,12 +210,22 @@ TEST(Sch6Thread, OneSecondOfFakeTimeGives60TicksMostlySleeping) {
     std::this_thread::sleep_for(2ms);
     EXPECT_EQ(sch.PendingTicks(), 60);
     EXPECT_EQ(sch.Value(), 1);
-    // Each interval: one sleep for all but its last millisecond, then one yield.
+    // Each interval: at least one sleep, at most one yield.
     EXPECT_LE(clock.yields.load(), 61);
     EXPECT_GE(clock.sleeps.load(), 60);
     sch.Stop();
     EXPECT_EQ(sch.GetRatio(), 0);
     EXPECT_FALSE(sch.IsRunning());
+}
+
+TEST(Sch6Thread, SleepsToEachDeadlineWithoutPolling) {
+    FakeTicks clock(1000);
+    SCH6 sch(3993600, &clock);
+    ASSERT_TRUE(sch.Start());
+    ASSERT_TRUE(Eventually([&] { return sch.PendingTicks() >= 60; }));
+    sch.Stop();
+    EXPECT_EQ(clock.yields.load(), 0);
+    EXPECT_GE(clock.sleeps.load(), 60);
 }
 
 TEST(Sch6Thread, RealClockReleasesAWaiterAndStopsPromptly) {

@@ -161,6 +161,54 @@ TEST_F(MachineTest, TimerComesBeforeTheSubCpu) {
     EXPECT_EQ(Log(), "TS");
 }
 
+// A waiting HALT takes the steps up to the next event at once; with a breakpoint set it
+// goes one step at a time. Both must land every interrupt on the same clock with the same R.
+TEST_F(MachineTest, WaitingHaltTakesItsStepsAtOnceWithTheSameTiming) {
+    // 0000: LD SP,0F000H; LD HL,0C100H; IM 1; XOR A; OUT (0B0H),A; EI
+    // 000C: HALT; JR 000CH
+    // 0038: LD A,R; LD (HL),A; INC HL; EI; RETI   (logs R at every timer interrupt)
+    std::vector<uint8_t> program = {0x31, 0x00, 0xF0, 0x21, 0x00, 0xC1, 0xED, 0x56,
+                                    0xAF, 0xD3, 0xB0, 0xFB, 0x76, 0x18, 0xFD};
+    program.resize(0x38, 0x00);
+    for (uint8_t b : {0xED, 0x5F, 0x77, 0x23, 0xFB, 0xED, 0x4D}) program.push_back(b);
+    struct Run {
+        std::vector<int64_t> clocks_at_log;  // clocks when each log byte had been written
+        std::string log;
+        long steps = 0;
+        cZ80::Register regs{};
+    };
+    auto run = [&](bool with_breakpoint) {
+        Build(60, program);
+        if (with_breakpoint) {
+            vm->bp->SetKind(0, BreakPoints::BP_OUT);
+            vm->bp->SetAddress(0, 0x55);  // never written
+        }
+        Run r;
+        int64_t clocks = 0;
+        WORD logged = 0xC100;
+        while (logged < 0xC108 && r.steps < 1000000) {
+            clocks += Step();
+            r.steps++;
+            vm->cpu->GetRegister(&r.regs);
+            if (r.regs.HL == logged + 1) {
+                logged = r.regs.HL;
+                r.clocks_at_log.push_back(clocks);
+            }
+        }
+        for (WORD a = 0xC100; a < logged; ++a) r.log += static_cast<char>(vm->mem->Read(a));
+        el.reset();
+        return r;
+    };
+    const Run fast = run(false);
+    const Run exact = run(true);
+    ASSERT_EQ(exact.clocks_at_log.size(), 8u);
+    EXPECT_EQ(fast.clocks_at_log, exact.clocks_at_log);
+    EXPECT_EQ(fast.log, exact.log);
+    EXPECT_EQ(fast.regs.R, exact.regs.R);
+    EXPECT_EQ(fast.regs.PC, exact.regs.PC);
+    EXPECT_LT(fast.steps * 4, exact.steps) << "the waiting HALT went one step at a time";
+}
+
 TEST_F(MachineTest, Z80SectionRoundTripsAndRejectsBadValues) {
     Build(60, {0x31, 0x34, 0x12, 0xED, 0x5E, 0x76});  // LD SP,1234H; IM 2; HALT
     Step();

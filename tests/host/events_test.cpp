@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QUrl>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -213,6 +214,66 @@ TEST_F(WindowTest, FlipFromAnotherThreadShowsTheFrame) {
     SetCaption(s, "HARUNOKI (PC-6001) Ver.1.01");
     SetCaption(s, nullptr);
     EXPECT_EQ(window_->windowTitle(), QString("HARUNOKI (PC-6001) Ver.1.01"));
+}
+
+// 16- and 24-bit screens reach the window as 32-bit pixels with the colours Qt's own
+// conversion of those formats gives.
+TEST_F(WindowTest, DeepScreensArriveAsThe32BitPixelsQtWouldMake) {
+    for (int bpp : {16, 24}) {
+        SCOPED_TRACE(bpp);
+        HostScreen* s = SetVideoMode(7, 3, bpp, false);
+        ASSERT_NE(s, nullptr);
+        for (int i = 0; i < s->pitch * s->height; ++i) s->pixels[i] = static_cast<uint8_t>(i * 53 + 0x2F);
+        FlipScreen(s);
+        Pump(20);
+        const QImage& f = window_->Frame();
+        ASSERT_EQ(f.size(), QSize(7, 3));
+        ASSERT_EQ(f.format(), QImage::Format_RGB32);
+        const QImage qt = QImage(s->pixels, 7, 3, s->pitch, bpp == 16 ? QImage::Format_RGB16 : QImage::Format_BGR888)
+                              .convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 7; ++x) EXPECT_EQ(f.pixel(x, y), qt.pixel(x, y)) << x << "," << y;
+    }
+}
+
+// Flips convert only the rows that changed since the image they reuse was made, which may be
+// two frames old: whatever the sequence, the window's frame is the last flipped buffer.
+TEST_F(WindowTest, FrameIsTheLastFlipWhateverRowsChanged) {
+    HostScreen* s = SetVideoMode(5, 4, 8, false);
+    ASSERT_NE(s, nullptr);
+    const uint8_t pal[4 * 4] = {0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0};
+    ASSERT_TRUE(SetScreenPalette(s, HostPalette{4, pal}));
+    const QRgb rgb[4] = {0xFF000000u, 0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
+    auto set_row = [s](int y, uint8_t v) { std::fill_n(s->pixels + y * s->pitch, 5, v); };
+    auto expect_frame = [&](const char* step) {
+        const QImage& f = window_->Frame();
+        ASSERT_EQ(f.size(), QSize(5, 4)) << step;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 5; ++x)
+                EXPECT_EQ(f.pixel(x, y), rgb[s->pixels[y * s->pitch + x]]) << step << " at " << x << "," << y;
+    };
+    for (int y = 0; y < 4; ++y) set_row(y, 1);
+    FlipScreen(s);
+    Pump(20);
+    expect_frame("first");
+    set_row(2, 2);
+    FlipScreen(s);
+    Pump(20);
+    expect_frame("one row changed");
+    set_row(2, 1);  // back to what the image two frames ago showed
+    set_row(0, 3);
+    FlipScreen(s);
+    set_row(3, 2);  // a second flip before the window took the first
+    FlipScreen(s);
+    Pump(20);
+    expect_frame("two flips at once");
+    FlipScreen(s);  // nothing changed
+    Pump(20);
+    expect_frame("unchanged");
+    set_row(1, 0);
+    FlipScreen(s);
+    Pump(20);
+    expect_frame("after an unchanged flip");
 }
 
 }  // namespace

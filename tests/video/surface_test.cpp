@@ -336,6 +336,8 @@ TEST_F(Screen, WindowSizes) {
         {false, true, false, false, 24, 360, 270, false},  {true, true, false, false, 8, 720, 540, false},
         {false, false, true, false, 16, 640, 480, true},   {true, true, false, true, 16, 360, 230, false},
         {true, false, true, true, 8, 360, 230, false},
+        // Full screen with scanlines: room for the whole picture.
+        {true, false, true, false, 16, 720, 480, true},    {true, true, true, false, 24, 720, 540, true},
     };
     for (const auto& c : cases) {
         cfg_->SetScanLine(c.scan);
@@ -464,6 +466,98 @@ TEST_F(Screen, ScanlinesDarkenIn24BitAnd4To3In16Bit) {
     EXPECT_EQ(Get16(*d, 15, 3), ToRGB565(m.r * 75 / 100, m.g * 75 / 100, m.b * 75 / 100));
 }
 
+// Draw keeps the output rows whose source rows did not change since the last Draw: after
+// changes to some rows, to the palette, or a new mode, the picture must be what a fresh screen
+// draws.
+TEST_F(Screen, RedrawAfterChangesMatchesAFreshDraw) {
+    auto same_picture = [](const VSurface& a, const VSurface& b) {
+        if (a.Width() != b.Width() || a.Height() != b.Height() || a.Bpp() != b.Bpp()) return false;
+        for (int y = 0; y < a.Height(); ++y)
+            if (std::memcmp(a.Row(y), b.Row(y), static_cast<size_t>(a.Width()) * (a.Bpp() / 8)) != 0) return false;
+        return true;
+    };
+    const struct {
+        bool scan, ntsc;
+    } modes[] = {{true, false}, {false, true}, {true, true}};
+    for (int bpp : {8, 16, 24})
+        for (const auto& m : modes) {
+            SCOPED_TRACE(testing::Message() << bpp << " bits, scan " << m.scan << ", 4:3 " << m.ntsc);
+            cfg_->SetScanLine(m.scan);
+            cfg_->SetDispNTSC(m.ntsc);
+            auto s = Make(bpp);
+            s->Draw();
+            // A dot in the first row, one in the middle and a whole last row get another colour.
+            auto recolour = [this](int x, int y) {
+                const PaletteEntry& now = pal_[video_.Row(y)[x]];
+                for (int c = 1; c < 128; ++c)
+                    if (pal_[c].r != now.r || pal_[c].g != now.g || pal_[c].b != now.b) {
+                        video_.PSet(x, y, static_cast<DWORD>(c));
+                        return;
+                    }
+            };
+            recolour(3, 0);
+            recolour(200, 117);
+            for (int x = 0; x < 360; ++x) recolour(x, 229);
+            s->Draw();
+            {
+                auto fresh = Make(bpp);
+                fresh->Draw();
+                EXPECT_TRUE(same_picture(*s->GetSubBuffer(), *fresh->GetSubBuffer())) << "after row changes";
+            }
+            // Another colour for an index on screen, nothing else changed.
+            const BYTE on_screen = video_.Row(117)[200];
+            const PaletteEntry kept = pal_[on_screen];
+            pal_[on_screen] = {1, 2, 3, 0};
+            s->Draw();
+            {
+                auto fresh = Make(bpp);
+                fresh->Draw();
+                EXPECT_TRUE(same_picture(*s->GetSubBuffer(), *fresh->GetSubBuffer())) << "after a palette change";
+            }
+            pal_[on_screen] = kept;
+            // The other 4:3 setting, then back: nothing of the other mode's rows stays.
+            cfg_->SetDispNTSC(!m.ntsc);
+            s->Draw();
+            cfg_->SetDispNTSC(m.ntsc);
+            recolour(10, 10);
+            s->Draw();
+            {
+                auto fresh = Make(bpp);
+                fresh->Draw();
+                EXPECT_TRUE(same_picture(*s->GetSubBuffer(), *fresh->GetSubBuffer())) << "after a mode change";
+            }
+        }
+}
+
+// Update copies only the rows drawn since the last placement: after changes, after a clear
+// and after a snapshot's draw in between, the screen shows the whole current picture.
+TEST_F(Screen, UpdateKeepsTheScreenEqualToThePicture) {
+    auto shows_picture = [](const VSurface& screen, const VSurface& pic) {
+        for (int y = 0; y < pic.Height(); ++y)
+            if (std::memcmp(screen.Row(y), pic.Row(y), static_cast<size_t>(pic.Width()) * (pic.Bpp() / 8)) != 0)
+                return false;
+        return true;
+    };
+    cfg_->SetScanLine(true);
+    cfg_->SetDispNTSC(true);
+    auto s = Make(16);
+    s->Update();
+    ASSERT_TRUE(shows_picture(*host_.screen, *s->GetSubBuffer()));
+    video_.PSet(100, 50, 20);
+    video_.PSet(0, 229, 21);
+    s->Update();
+    EXPECT_TRUE(shows_picture(*host_.screen, *s->GetSubBuffer())) << "after changes";
+    ASSERT_TRUE(s->ResizeScreen());  // same size: cleared
+    s->Update();
+    EXPECT_TRUE(shows_picture(*host_.screen, *s->GetSubBuffer())) << "after a clear";
+    const std::string img = dir_ / "img";
+    std::filesystem::create_directories(img);
+    video_.PSet(200, 120, 22);
+    ASSERT_TRUE(s->Snapshot(img));  // draws the change
+    s->Update();
+    EXPECT_TRUE(shows_picture(*host_.screen, *s->GetSubBuffer())) << "after a snapshot";
+}
+
 TEST_F(Screen, UpdatePlacesThePicture) {
     // Windowed: at (0, 0), then presented.
     {
@@ -486,14 +580,32 @@ TEST_F(Screen, UpdatePlacesThePicture) {
         EXPECT_EQ(sc.PGet(0, 9), 0u);
         EXPECT_EQ(sc.PGet(0, 470), 0u);
     }
-    // Full screen with scanlines: the 720 x 460 picture centred at (-40, 10).
+    // Full screen with scanlines: the screen holds the whole picture, 720 x 460 centred in
+    // 720 x 480 at (0, 10), 720 x 540 with 4:3 filling it; nothing is cut.
     cfg_->SetScanLine(true);
     {
         auto s = Make(8);
         s->Update();
-        EXPECT_EQ(host_.screen->PGet(0, 10), video_.PGet(20, 0));
-        EXPECT_EQ(host_.screen->PGet(0, 11), video_.PGet(20, 0) | 0x80);
+        const VSurface& sc = *host_.screen;
+        ASSERT_EQ(sc.Width(), 720);
+        ASSERT_EQ(sc.Height(), 480);
+        EXPECT_EQ(sc.PGet(0, 10), video_.PGet(0, 0));
+        EXPECT_EQ(sc.PGet(0, 11), video_.PGet(0, 0) | 0x80);
+        EXPECT_EQ(sc.PGet(719, 468), video_.PGet(359, 229));
+        EXPECT_EQ(sc.PGet(0, 9), 0u);
+        EXPECT_EQ(sc.PGet(0, 470), 0u);
     }
+    cfg_->SetDispNTSC(true);
+    {
+        auto s = Make(8);
+        s->Update();
+        const VSurface& sc = *host_.screen;
+        ASSERT_EQ(sc.Width(), 720);
+        ASSERT_EQ(sc.Height(), 540);
+        EXPECT_EQ(0, std::memcmp(sc.Row(0), s->GetSubBuffer()->Row(0), 720));
+        EXPECT_EQ(0, std::memcmp(sc.Row(539), s->GetSubBuffer()->Row(539), 720));
+    }
+    cfg_->SetDispNTSC(false);
     // Monitor mode: the video surface itself, unconverted size.
     cfg_->SetMonitorMode(true);
     {
