@@ -220,6 +220,27 @@ QPushButton* RefButton(QWidget* parent, const char* name) {
     return button;
 }
 
+// A tab of path rows: a label, the field and its "参照..." button.
+template <typename Row, size_t N>
+QWidget* PathTab(const char* name, const Row (&rows)[N]) {
+    auto* tab = new QWidget;
+    tab->setObjectName(name);
+    auto* layout = new QVBoxLayout(tab);
+    auto* grid = new QGridLayout;
+    int r = 0;
+    for (const Row& row : rows) {
+        auto* edit = new QLineEdit(tab);
+        edit->setObjectName(row.field);
+        grid->addWidget(BuddyLabel(row.label, edit, tab), r, 0);
+        grid->addWidget(edit, r, 1);
+        grid->addWidget(RefButton(tab, row.button), r, 2);
+        ++r;
+    }
+    layout->addLayout(grid);
+    layout->addStretch();
+    return tab;
+}
+
 }  // namespace
 
 ConfigDialog::ConfigDialog(CFG6* config, QWidget* parent) : QDialog(parent), config_(config) {
@@ -412,43 +433,9 @@ void ConfigDialog::BuildInputTab(QTabWidget* tabs) {
     tabs->addTab(tab, U("入力(&I)"));
 }
 
-void ConfigDialog::BuildFileTab(QTabWidget* tabs) {
-    auto* tab = new QWidget;
-    tab->setObjectName("tabFile");
-    auto* layout = new QVBoxLayout(tab);
-    auto* grid = new QGridLayout;
-    int r = 0;
-    for (const FileRow& row : kFiles) {
-        auto* edit = new QLineEdit(tab);
-        edit->setObjectName(row.field);
-        grid->addWidget(BuddyLabel(row.label, edit, tab), r, 0);
-        grid->addWidget(edit, r, 1);
-        grid->addWidget(RefButton(tab, row.button), r, 2);
-        ++r;
-    }
-    layout->addLayout(grid);
-    layout->addStretch();
-    tabs->addTab(tab, U("ファイル(&F)"));
-}
+void ConfigDialog::BuildFileTab(QTabWidget* tabs) { tabs->addTab(PathTab("tabFile", kFiles), U("ファイル(&F)")); }
 
-void ConfigDialog::BuildFolderTab(QTabWidget* tabs) {
-    auto* tab = new QWidget;
-    tab->setObjectName("tabFolder");
-    auto* layout = new QVBoxLayout(tab);
-    auto* grid = new QGridLayout;
-    int r = 0;
-    for (const FolderRow& row : kFolders) {
-        auto* edit = new QLineEdit(tab);
-        edit->setObjectName(row.field);
-        grid->addWidget(BuddyLabel(row.label, edit, tab), r, 0);
-        grid->addWidget(edit, r, 1);
-        grid->addWidget(RefButton(tab, row.button), r, 2);
-        ++r;
-    }
-    layout->addLayout(grid);
-    layout->addStretch();
-    tabs->addTab(tab, U("フォルダ(&L)"));
-}
+void ConfigDialog::BuildFolderTab(QTabWidget* tabs) { tabs->addTab(PathTab("tabFolder", kFolders), U("フォルダ(&L)")); }
 
 void ConfigDialog::BuildColorTabs(QTabWidget* tabs) {
     for (const char* which : {"1", "2"}) {

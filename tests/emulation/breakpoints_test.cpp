@@ -14,6 +14,7 @@
 #include "machine/vm6.h"
 #include "memory/mem6.h"
 #include "support/romset_fixture.h"
+#include "support/scratch_app.h"
 #include "support/test_util.h"
 
 namespace {
@@ -21,11 +22,7 @@ namespace {
 class BreakpointKit : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetApplicationFolder(dir.path());
-        ASSERT_TRUE(CreateWorkFolders());
-        ASSERT_TRUE(cfg.Init());
-        romset::WriteAllSets(cfg.GetRomPath());
-        cfg.SetCheckCRC(false);
+        testutil::PrepareScratchApp(dir, cfg);
         std::string error;
         ASSERT_TRUE(symbols.LoadFile(BPKIT_SYM, &error)) << error;
     }

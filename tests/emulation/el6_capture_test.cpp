@@ -14,6 +14,7 @@
 #include "sound/snd6.h"
 #include "support/avi_reader.h"
 #include "support/romset_fixture.h"
+#include "support/scratch_app.h"
 #include "support/test_util.h"
 
 namespace {
@@ -21,11 +22,7 @@ namespace {
 class EL6CaptureTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetApplicationFolder(dir.path());
-        ASSERT_TRUE(CreateWorkFolders());
-        ASSERT_TRUE(cfg.Init());
-        romset::WriteAllSets(cfg.GetRomPath());
-        cfg.SetCheckCRC(false);
+        testutil::PrepareScratchApp(dir, cfg);
     }
 
     avitest::AviFile ReadCapture() {

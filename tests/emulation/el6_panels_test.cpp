@@ -19,6 +19,7 @@
 #include "emulation/scr6.h"
 #include "machine/vm6.h"
 #include "support/romset_fixture.h"
+#include "support/scratch_app.h"
 #include "support/test_util.h"
 #include "video/wndstat.h"
 
@@ -27,11 +28,7 @@ namespace {
 class PanelsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetApplicationFolder(dir.path());
-        ASSERT_TRUE(CreateWorkFolders());
-        ASSERT_TRUE(cfg.Init());
-        romset::WriteAllSets(cfg.GetRomPath());
-        cfg.SetCheckCRC(false);
+        testutil::PrepareScratchApp(dir, cfg);
         cfg.SetScrBpp(16);
         cfg.SetScanLine(false);
         cfg.SetDispNTSC(false);

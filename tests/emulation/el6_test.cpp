@@ -19,6 +19,7 @@
 #include "machine/vm6.h"
 #include "peripherals/key6.h"
 #include "support/romset_fixture.h"
+#include "support/scratch_app.h"
 #include "support/test_util.h"
 
 namespace {
@@ -26,11 +27,7 @@ namespace {
 class EL6Test : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetApplicationFolder(dir.path());
-        ASSERT_TRUE(CreateWorkFolders());
-        ASSERT_TRUE(cfg.Init());
-        romset::WriteAllSets(cfg.GetRomPath());
-        cfg.SetCheckCRC(false);
+        testutil::PrepareScratchApp(dir, cfg);
     }
 
     HostEvent Key(int type, int key, int mod = 0) {

@@ -16,6 +16,7 @@
 #include "memory/mem6.h"
 #include "sound/snd6.h"
 #include "support/romset_fixture.h"
+#include "support/scratch_app.h"
 #include "support/test_util.h"
 #include "tape/cmtl.h"
 #include "video/vdg6.h"
@@ -57,11 +58,7 @@ public:
 class El6Menu : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetApplicationFolder(dir.path());
-        ASSERT_TRUE(CreateWorkFolders());
-        ASSERT_TRUE(cfg.Init());
-        romset::WriteAllSets(cfg.GetRomPath());
-        cfg.SetCheckCRC(false);
+        testutil::PrepareScratchApp(dir, cfg);
         cfg.SetSaveQuit(false);
         Error::SetError(Error::ErrNone);
     }

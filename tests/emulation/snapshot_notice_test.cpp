@@ -17,6 +17,7 @@
 #include "emulation/headlesshost.h"
 #include "emulation/snapshotnotice.h"
 #include "support/romset_fixture.h"
+#include "support/scratch_app.h"
 #include "support/test_util.h"
 
 namespace {
@@ -26,11 +27,7 @@ namespace fs = std::filesystem;
 class SnapshotNoticeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetApplicationFolder(dir.path());
-        ASSERT_TRUE(CreateWorkFolders());
-        ASSERT_TRUE(cfg.Init());
-        romset::WriteAllSets(cfg.GetRomPath());
-        cfg.SetCheckCRC(false);
+        testutil::PrepareScratchApp(dir, cfg);
     }
 
     // Presses F12, runs a frame (the snapshot is taken between frames) and lets the event
