@@ -43,6 +43,12 @@ RememberedFolders& Remembered() {
     return folders;
 }
 
+// A display setting to the opposite of its value, the window resized for it.
+void FlipAndResize(CFG6* cfg, SCR6* screen, bool (CFG6::*get)() const, void (CFG6::*set)(bool)) {
+    (cfg->*set)(!(cfg->*get)());
+    screen->ResizeScreen();
+}
+
 }  // namespace
 
 MenuState EL6::CurrentMenuState() const {
@@ -95,10 +101,6 @@ void EL6::RunMenuCommand(int id) {
         std::string chosen = host_->ChooseFile(kind, start);
         if (remembered && !chosen.empty()) *remembered = chosen;
         return chosen;
-    };
-    auto resize_after = [this](bool (CFG6::*get)() const, void (CFG6::*set)(bool)) {
-        (cfg_->*set)(!(cfg_->*get)());
-        scr_->ResizeScreen();
     };
     RememberedFolders& folders = Remembered();
 
@@ -215,12 +217,12 @@ void EL6::RunMenuCommand(int id) {
         vm_->cmtl->SetBoostUp(!vm_->cmtl->IsBoostUp());
         break;
     case MenuScanLine:
-        if (!IsCapturing()) resize_after(&CFG6::GetScanLine, &CFG6::SetScanLine);
+        if (!IsCapturing()) FlipAndResize(cfg_, scr_, &CFG6::GetScanLine, &CFG6::SetScanLine);
         break;
     case MenuDispNTSC:
-        if (!IsCapturing()) resize_after(&CFG6::GetDispNTSC, &CFG6::SetDispNTSC);
+        if (!IsCapturing()) FlipAndResize(cfg_, scr_, &CFG6::GetDispNTSC, &CFG6::SetDispNTSC);
         break;
-    case MenuDispStatus: resize_after(&CFG6::GetDispStatus, &CFG6::SetDispStatus); break;
+    case MenuDispStatus: FlipAndResize(cfg_, scr_, &CFG6::GetDispStatus, &CFG6::SetDispStatus); break;
     case MenuRate44100:
     case MenuRate22050:
     case MenuRate11025: {
