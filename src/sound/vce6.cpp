@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <mutex>
 #include <utility>
 
@@ -64,8 +65,12 @@ void VCE6::Reset() {
 
 int VCE6::SoundUpdate(int count) {
     std::lock_guard<cCritical> lock(SoundLock());
+    // Silence while the chip is quiet, in blocks: a lock per sample would cost more than all the
+    // rest of the device.
+    static constexpr int kSilence[256] = {};
     const int pad = std::min(count - Count(), Free());
-    for (int i = 0; i < pad; i++) Put(0);
+    for (int left = pad; left > 0; left -= static_cast<int>(std::size(kSilence)))
+        PutBlock(kSilence, std::min(left, static_cast<int>(std::size(kSilence))));
     return pad > 0 ? pad : 0;
 }
 
