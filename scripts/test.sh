@@ -5,16 +5,23 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --tests
 
+# Line tables only (-g1): enough for every stack trace and a third quicker to build than -g.
 build=build-test
-flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+       "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
 if [[ "${1:-}" == "--sanitize" ]]; then
   build=build-sanitize
-  flags=(-DCMAKE_BUILD_TYPE=Debug -DHARUNOKI_SANITIZE=ON -DHARUNOKI_BENCH=OFF)
+  flags=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DHARUNOKI_SANITIZE=ON
+         -DHARUNOKI_BENCH=OFF)
   export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 elif [[ "${1:-}" == "--tsan" ]]; then
   build=build-tsan
-  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DHARUNOKI_TSAN=ON -DHARUNOKI_BENCH=OFF)
+  # The tests of the code that runs on more than one thread: the scheduler and threads, the
+  # emulation layer, the host, the whole program, sound, tape, keyboard, video and the CPUs.
+  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+         "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DHARUNOKI_TSAN=ON -DHARUNOKI_BENCH=OFF
+         "-DHARUNOKI_ONLY_TESTS=core;cpu;emulation;host;app;sound;tape;peripherals;video;structure")
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
 fi
 
