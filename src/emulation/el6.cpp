@@ -1,7 +1,7 @@
 #include "emulation/el6.h"
-#include "emulation/el6monitor.h"
-#include "debugwin/machineview.h"
 #include "debugger/disasm.h"
+#include "debugwin/machineview.h"
+#include "emulation/el6monitor.h"
 
 #include <cstdio>
 #include <new>
@@ -179,9 +179,12 @@ void EL6::UnmountDisk(int drive) {
 
 void EL6::ShowDiskStatus(int drive) {
     const DSK6* disk = vm_->disk;
-    if (disk->IsMounted(drive))
-        stat_->SetDisk(drive, disk->GetName(drive), disk->IsSystemDisk(drive), disk->IsProtect(drive));
-    else
+    if (disk->IsMounted(drive)) {
+        // As for tapes: a disk without a name of its own shows its file's name.
+        std::string name = disk->GetName(drive);
+        if (name.empty()) name = FileNamePart(disk->GetPath(drive));
+        stat_->SetDisk(drive, name, disk->IsSystemDisk(drive), disk->IsProtect(drive));
+    } else
         stat_->ClearDisk(drive);
 }
 
@@ -410,8 +413,8 @@ bool EL6::StartVideoCapture(const std::string& path) {
     if (running) Stop();
     // The picture of the current settings fixes the capture's size and depth.
     scr_->Draw();
-    const bool ok = StartCapture(path, scr_->GetSubBuffer(), 60 / (FrameSkip() + 1), snd_->GetSampleRate(),
-                                 cfg_->GetAviRle());
+    const bool ok =
+        StartCapture(path, scr_->GetSubBuffer(), 60 / (FrameSkip() + 1), snd_->GetSampleRate(), cfg_->GetAviRle());
     if (running) Start();
     return ok;
 }

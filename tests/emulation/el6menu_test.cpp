@@ -20,6 +20,7 @@
 #include "support/test_util.h"
 #include "tape/cmtl.h"
 #include "video/vdg6.h"
+#include "video/wndstat.h"
 
 namespace {
 
@@ -220,6 +221,9 @@ TEST_F(El6Menu, DisksMountIntoTheirDriveAndFreeDrivesTakeDrops) {
     el.RunMenuCommand(MenuDisk2Insert);
     EXPECT_EQ(el.Machine()->disk->GetPath(1), a);
     EXPECT_EQ(el.CurrentMenuState().drive_paths[1], a);
+    // The status bar names the disk; a blank image has no name of its own: its file's.
+    el.RunFrame(true);
+    EXPECT_EQ(el.StatusBar()->RowText(2).rfind("[DRV2] a.d88", 0), 0u) << el.StatusBar()->RowText(2);
     EXPECT_EQ(host.opened.back(), "2:" + cfg.GetDiskPath());
     el.OpenDroppedFile(b);  // the first free drive: 1
     EXPECT_EQ(el.Machine()->disk->GetPath(0), b);
