@@ -312,6 +312,21 @@ QLineEdit* ConfigDialog::NumberField(QWidget* parent, const char* name, const ch
     return edit;
 }
 
+// A labelled number field with its unit after it.
+QHBoxLayout* ConfigDialog::NumberRow(QWidget* parent, const NumberRowSpec& spec) {
+    auto* row = new QHBoxLayout;
+    QLineEdit* field = NumberField(parent, spec.field, spec.mask, spec.min, spec.max);
+    auto* label = BuddyLabel(spec.label, field, parent);
+    label->setObjectName(spec.label_name);
+    auto* unit = new QLabel(U(spec.unit), parent);
+    unit->setObjectName(spec.unit_name);
+    row->addWidget(label);
+    row->addWidget(field);
+    row->addWidget(unit);
+    row->addStretch();
+    return row;
+}
+
 void ConfigDialog::BuildBasicTab(QTabWidget* tabs) {
     auto* tab = new QWidget;
     tab->setObjectName("tabBasic");
@@ -333,17 +348,8 @@ void ConfigDialog::BuildScreenTab(QTabWidget* tabs) {
     groups->addWidget(RadioGroup(tab, "groupBoxMode4Color", "モード4カラー(&4)", std::begin(kMode4), std::end(kMode4)));
     layout->addLayout(groups);
     layout->addWidget(CheckBox(tab, "checkBoxScanline", "スキャンラインを表示する(&N)"));
-    auto* br_row = new QHBoxLayout;
-    QLineEdit* br = NumberField(tab, "lineEditScanLineBr", "999; ", 0, 100);
-    auto* br_label = BuddyLabel("スキャンライン輝度(&R):", br, tab);
-    br_label->setObjectName("label");
-    auto* percent = new QLabel(U("％"), tab);
-    percent->setObjectName("label_2");
-    br_row->addWidget(br_label);
-    br_row->addWidget(br);
-    br_row->addWidget(percent);
-    br_row->addStretch();
-    layout->addLayout(br_row);
+    layout->addLayout(
+        NumberRow(tab, {"label", "スキャンライン輝度(&R):", "lineEditScanLineBr", "999; ", 0, 100, "label_2", "％"}));
     layout->addWidget(CheckBox(tab, "checkBoxDispNTSC", "4:3表示有効(&3)"));
     layout->addWidget(CheckBox(tab, "checkBoxFullscreen", "フルスクリーン(&U)"));
     layout->addWidget(CheckBox(tab, "checkBoxStatDisp", "ステータスバーを表示する(&T)"));
@@ -399,17 +405,8 @@ void ConfigDialog::BuildSoundTab(QTabWidget* tabs) {
         VolumeGroup("groupBoxTapeVol", "TAPEモニタ音量(&T)", "horizontalSliderTapeVol", "labelTapeVol", 0, 100));
     layout->addWidget(VolumeGroup("groupBoxSndBufferSize", "バッファサイズ(&Z)", "horizontalSliderSndBufferSize",
                                   "labelSndBufferSize", 1, 5));
-    auto* lpf_row = new QHBoxLayout;
-    QLineEdit* lpf = NumberField(tab, "lineEditPSGLPF", "99999; ", 0, 0);
-    auto* lpf_label = BuddyLabel("PSGローパスフィルタ カットオフ周波数(&Q):", lpf, tab);
-    lpf_label->setObjectName("label_13");
-    auto* hz = new QLabel("Hz", tab);
-    hz->setObjectName("label_14");
-    lpf_row->addWidget(lpf_label);
-    lpf_row->addWidget(lpf);
-    lpf_row->addWidget(hz);
-    lpf_row->addStretch();
-    layout->addLayout(lpf_row);
+    layout->addLayout(NumberRow(tab, {"label_13", "PSGローパスフィルタ カットオフ周波数(&Q):", "lineEditPSGLPF",
+                                      "99999; ", 0, 0, "label_14", "Hz"}));
     layout->addStretch();
     tabs->addTab(tab, U("サウンド(&D)"));
 }
@@ -418,17 +415,8 @@ void ConfigDialog::BuildInputTab(QTabWidget* tabs) {
     auto* tab = new QWidget;
     tab->setObjectName("tabInput");
     auto* layout = new QVBoxLayout(tab);
-    auto* row = new QHBoxLayout;
-    QLineEdit* repeat = NumberField(tab, "lineEditKeyRepeat", "999; ", 0, 0);
-    auto* label = BuddyLabel("キーリピート間隔(&K):", repeat, tab);
-    label->setObjectName("label_15");
-    auto* ms = new QLabel("ms", tab);
-    ms->setObjectName("label_16");
-    row->addWidget(label);
-    row->addWidget(repeat);
-    row->addWidget(ms);
-    row->addStretch();
-    layout->addLayout(row);
+    layout->addLayout(
+        NumberRow(tab, {"label_15", "キーリピート間隔(&K):", "lineEditKeyRepeat", "999; ", 0, 0, "label_16", "ms"}));
     layout->addStretch();
     tabs->addTab(tab, U("入力(&I)"));
 }
@@ -472,17 +460,8 @@ void ConfigDialog::BuildMiscTab(QTabWidget* tabs) {
     auto* tab = new QWidget;
     tab->setObjectName("tabMisc");
     auto* layout = new QVBoxLayout(tab);
-    auto* clock_row = new QHBoxLayout;
-    QLineEdit* clock = NumberField(tab, "lineEditClockRatio", "9999; ", 1, 1000);
-    auto* clock_label = BuddyLabel("オーバークロック率(&V):", clock, tab);
-    clock_label->setObjectName("label_54");
-    auto* clock_unit = new QLabel(U("% (1-1000)"), tab);
-    clock_unit->setObjectName("label_55");
-    clock_row->addWidget(clock_label);
-    clock_row->addWidget(clock);
-    clock_row->addWidget(clock_unit);
-    clock_row->addStretch();
-    layout->addLayout(clock_row);
+    layout->addLayout(NumberRow(tab, {"label_54", "オーバークロック率(&V):", "lineEditClockRatio", "9999; ", 1, 1000,
+                                      "label_55", "% (1-1000)"}));
     layout->addWidget(CheckBox(tab, "checkBoxRomCRC", "システムROMのCRCチェック有効(&C)"));
     layout->addWidget(CheckBox(tab, "checkBoxRomPatch", "ROMにパッチを当てる(バグ修正)(&P)"));
     layout->addWidget(CheckBox(tab, "checkBoxTurboTape", "Turbo TAPE(読み込み時ノーウェイト)(&T)"));

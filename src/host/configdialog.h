@@ -6,6 +6,7 @@
 #include <QHash>
 
 class CFG6;
+class QHBoxLayout;
 class QLineEdit;
 class QSlider;
 class QTabWidget;
@@ -37,6 +38,16 @@ private:
     void BuildMiscTab(QTabWidget* tabs);
     QWidget* VolumeGroup(const char* group, const char* title, const char* slider, const char* label, int min, int max);
     QLineEdit* NumberField(QWidget* parent, const char* name, const char* mask, int min, int max);
+    struct NumberRowSpec {
+        const char* label_name;
+        const char* label;
+        const char* field;
+        const char* mask;
+        int min, max;  // the range the field hints at (none when equal)
+        const char* unit_name;
+        const char* unit;
+    };
+    QHBoxLayout* NumberRow(QWidget* parent, const NumberRowSpec& spec);
 
     CFG6* config_;
     QHash<QWidget*, QSlider*> slider_of_label_;  // a value label and the slider it shows
