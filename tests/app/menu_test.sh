@@ -5,28 +5,18 @@
 set -u
 program="$1"
 diagrom="$2"
-for tool in xvfb-run xdotool; do
-  command -v $tool >/dev/null || { echo "SKIP: $tool not installed"; exit 0; }
-done
-work=$(mktemp -d)
-trap '[[ -n "${KEEP:-}" ]] || rm -rf "$work"' EXIT
-cp "$program" "$work/harunoki"
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/window_session.sh"
+app_prepare "$program" xdotool
 
 cat > "$work/session.sh" <<'INNER'
 set -u
 work="$1"
+source "$work/window_session.sh"
 unset QT_QPA_PLATFORM
 export SDL_AUDIODRIVER=dummy HARUNOKI_TEST_ANSWERS=yes HARUNOKI_TEST_MENU=23
 "$work/harunoki" 2>"$work/err.txt" &
 pid=$!
-win=""
-for i in $(seq 50); do
-  win=$(xdotool search --name "HARUNOKI" 2>/dev/null | head -1)
-  [[ -n "$win" ]] && break
-  sleep 0.1
-done
-[[ -n "$win" ]] || { echo "no window"; kill $pid; exit 1; }
+app_wait_window --name "HARUNOKI"
 # The window may take a moment to take clicks on a loaded machine: click until the menu comes.
 xdotool mousemove --window "$win" 200 200
 for try in $(seq 20); do

@@ -6,28 +6,18 @@
 set -u
 program="$1"
 diagrom="$2"
-for tool in xvfb-run xdotool import convert compare; do
-  command -v $tool >/dev/null || { echo "SKIP: $tool not installed"; exit 0; }
-done
-work=$(mktemp -d)
-trap '[[ -n "${KEEP:-}" ]] || rm -rf "$work"' EXIT
-cp "$program" "$work/harunoki"
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/window_session.sh"
+app_prepare "$program" xdotool import convert compare
 
 cat > "$work/session.sh" <<'INNER'
 set -u
 work="$1"
+source "$work/window_session.sh"
 unset QT_QPA_PLATFORM
 export SDL_AUDIODRIVER=dummy HARUNOKI_TEST_ANSWERS=
 "$work/harunoki" 2>"$work/err.txt" &
 pid=$!
-win=""
-for i in $(seq 50); do
-  win=$(xdotool search --onlyvisible --name "HARUNOKI \\(" 2>/dev/null | head -1)
-  [[ -n "$win" ]] && break
-  sleep 0.1
-done
-[[ -n "$win" ]] || { echo "no window"; kill $pid; exit 1; }
+app_wait_window --onlyvisible --name "HARUNOKI \\("
 xdotool mousemove --window "$win" 200 200
 xdotool windowfocus --sync "$win" 2>/dev/null || true
 # The window's size once it has settled on want (or what it is after 10 s).
