@@ -2,20 +2,16 @@
 
 #include <cstring>
 
+#include "capture/riffbytes.h"
+
 namespace {
 
 class ByteWriter {
 public:
     explicit ByteWriter(std::vector<uint8_t>& out) : out_(out) {}
-    void Code(const char* four) { out_.insert(out_.end(), four, four + 4); }
-    void U16(uint32_t v) {
-        out_.push_back(static_cast<uint8_t>(v));
-        out_.push_back(static_cast<uint8_t>(v >> 8));
-    }
-    void U32(uint32_t v) {
-        U16(v & 0xFFFF);
-        U16(v >> 16);
-    }
+    void Code(const char* four) { PutCode(out_, four); }
+    void U16(uint32_t v) { PutU16(out_, v); }
+    void U32(uint32_t v) { PutU32(out_, v); }
     void Zeros(size_t n) { out_.insert(out_.end(), n, 0); }
 
 private:

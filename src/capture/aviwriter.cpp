@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "capture/riffbytes.h"
+
 namespace {
 
 // Offset of the first "movi" code: idx1 offsets and the list size count from it.
@@ -10,12 +12,6 @@ constexpr uint64_t kFirstMoviCode = kAviHeaderBytes - 4;
 constexpr uint32_t kIndexChunkHeader = 8 + 24;
 constexpr uint32_t kIndexChunkEntry = 8;
 constexpr uint32_t kPartHeader = 24;  // "RIFF" size "AVIX" "LIST" size "movi"
-
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-void PutCode(std::vector<uint8_t>& out, const char* code) { out.insert(out.end(), code, code + 4); }
 
 }  // namespace
 
