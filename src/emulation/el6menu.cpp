@@ -53,9 +53,7 @@ void FlipAndResize(CFG6* cfg, SCR6* screen, bool (CFG6::*get)() const, void (CFG
 
 MenuState EL6::CurrentMenuState() const {
     MenuState s;
-    s.replay = GetStatus() == Recording ? MenuState::ReplayRecording
-               : GetStatus() == Playing ? MenuState::ReplayPlaying
-                                        : MenuState::ReplayIdle;
+    s.replay = GetStatus();
     for (int drive = 0; drive < vm_->disk->GetDrives(); ++drive) {
         s.drive_paths.push_back(vm_->disk->GetPath(drive));
         s.drive_protected.push_back(vm_->disk->IsProtect(drive));

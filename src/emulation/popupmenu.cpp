@@ -13,7 +13,7 @@ MenuItem Disabled(MenuItem item, bool disabled) {
 
 MenuItem SystemMenu(const MenuState& s) {
     bool locked = s.monitor_mode || s.any_breakpoint;
-    bool playing = s.replay == MenuState::ReplayPlaying, recording = s.replay == MenuState::ReplayRecording;
+    bool playing = s.replay == REPLAY::Playing, recording = s.replay == REPLAY::Recording;
     return M::Sub(
         "システム",
         {

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "core/menutree.h"
+#include "emulation/replay.h"
 
 struct MenuState {
-    enum Replay { ReplayIdle, ReplayRecording, ReplayPlaying };
-    Replay replay = ReplayIdle;
+    int replay = REPLAY::Idle;  // REPLAY::Status
     bool capturing = false;
     bool monitor_mode = false;
     bool any_breakpoint = false;
@@ -24,7 +24,7 @@ struct MenuState {
     int sample_rate = 44100;
     bool no_wait = false;
     bool turbo_tape = false;
-    bool boost_up = false;  // the tape reader's own flag
+    bool boost_up = false;                                // the tape reader's own flag
     std::vector<std::string> recent_tapes, recent_disks;  // newest first
 };
 

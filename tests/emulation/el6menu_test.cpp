@@ -269,11 +269,11 @@ TEST_F(El6Menu, StatesAndReplaysFromTheMenu) {
     ASSERT_TRUE(FileExists(state));
     host.files = {replay};
     el.RunMenuCommand(MenuReplayRecord);
-    EXPECT_EQ(el.CurrentMenuState().replay, MenuState::ReplayRecording);
+    EXPECT_EQ(el.CurrentMenuState().replay, REPLAY::Recording);
     el.RunMenuCommand(MenuReplayPlay);  // nothing while recording
-    EXPECT_EQ(el.CurrentMenuState().replay, MenuState::ReplayRecording);
+    EXPECT_EQ(el.CurrentMenuState().replay, REPLAY::Recording);
     el.RunMenuCommand(MenuReplayRecord);
-    EXPECT_EQ(el.CurrentMenuState().replay, MenuState::ReplayIdle);
+    EXPECT_EQ(el.CurrentMenuState().replay, REPLAY::Idle);
 
     // A load goes through the restart with the file's model; a file of no model keeps the
     // running one and reports error 17.

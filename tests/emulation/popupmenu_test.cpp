@@ -69,18 +69,18 @@ TEST(PopupMenu, RecentImagesFollowTheirSubmenu) {
 
 TEST(PopupMenu, ReplayAndCaptureItems) {
     struct Case {
-        MenuState::Replay replay;
+        int replay;
         bool monitor, breakpoint;
         const char* play_text;
         bool play_enabled;
         const char* record_text;
         bool record_enabled;
     } cases[] = {
-        {MenuState::ReplayIdle, false, false, "再生...", true, "記録...", true},
-        {MenuState::ReplayPlaying, false, false, "再生停止", true, "記録...", false},
-        {MenuState::ReplayRecording, false, false, "再生...", false, "記録停止", true},
-        {MenuState::ReplayIdle, true, false, "再生...", false, "記録...", false},
-        {MenuState::ReplayIdle, false, true, "再生...", false, "記録...", false},
+        {REPLAY::Idle, false, false, "再生...", true, "記録...", true},
+        {REPLAY::Playing, false, false, "再生停止", true, "記録...", false},
+        {REPLAY::Recording, false, false, "再生...", false, "記録停止", true},
+        {REPLAY::Idle, true, false, "再生...", false, "記録...", false},
+        {REPLAY::Idle, false, true, "再生...", false, "記録...", false},
     };
     for (const Case& c : cases) {
         MenuState s;
