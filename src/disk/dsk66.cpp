@@ -258,18 +258,21 @@ bool DSK66::SearchSector(int command, bool& transfer) {
     return true;
 }
 
-void DSK66::ReadData() {
+// The sector walk of READ DATA and WRITE DATA: from sector R up to EOT while bytes are left
+// and no error came, each sector found handed to transfer(image, offset, size), which adds its
+// transfer time and answers false to end the walk; the result phase follows.
+template <typename Transfer>
+void DSK66::TransferSectors(int command, Transfer transfer) {
     DecodeTransfer();
     Delay = 0;
     cD88* img = fdc_US < DrvNum ? Image(fdc_US) : nullptr;
     if (img) {
         long long o = 0;
         do {
-            bool transfer = false;
-            if (SearchSector(CMD_READ_DATA, transfer) && transfer) {
-                Delay += (SectorBytes(fdc_N) + 18 + kSectorGap[fdc_N & 7]) * 32;
+            bool found = false;
+            if (SearchSector(command, found) && found) {
                 const int size = img->GetSecSize();
-                for (int i = 0; i < size; i++) FDDBuf[static_cast<std::size_t>((o + i) & 0x3FF)] = img->GetByte();
+                if (!transfer(*img, o, size)) break;
                 o += size;
             }
             if (fdc_R == fdc_EOT) break;
@@ -282,38 +285,30 @@ void DSK66::ReadData() {
     PushTransferResult();
 }
 
+void DSK66::ReadData() {
+    TransferSectors(CMD_READ_DATA, [this](cD88& img, long long o, int size) {
+        Delay += (SectorBytes(fdc_N) + 18 + kSectorGap[fdc_N & 7]) * 32;
+        for (int i = 0; i < size; i++) FDDBuf[static_cast<std::size_t>((o + i) & 0x3FF)] = img.GetByte();
+        return true;
+    });
+}
+
 void DSK66::WriteData() {
-    DecodeTransfer();
-    Delay = 0;
-    cD88* img = fdc_US < DrvNum ? Image(fdc_US) : nullptr;
-    if (img) {
-        long long o = 0;
-        do {
-            bool transfer = false;
-            if (SearchSector(CMD_WRITE_DATA, transfer) && transfer) {
-                // A protected disk, or a file that would not take the bytes: not writable.
-                if (img->IsProtect()) {
-                    fdc_st0 = 0x40, fdc_st1 = 0x02, fdc_st2 = 0x00;
-                    break;
-                }
-                Delay += (SectorBytes(fdc_N) + 18 + kSectorGap[fdc_N & 7]) * 32;
-                const int size = img->GetSecSize();
-                const long long n = std::clamp<long long>(SendBytes - o, 0, size);
-                for (long long i = 0; i < n; i++)
-                    if (!img->PutByte(FDDBuf[static_cast<std::size_t>((o + i) & 0x3FF)])) {
-                        fdc_st0 = 0x40, fdc_st1 = 0x02, fdc_st2 = 0x00;
-                        break;
-                    }
-                o += size;
+    TransferSectors(CMD_WRITE_DATA, [this](cD88& img, long long o, int size) {
+        // A protected disk, or a file that would not take the bytes: not writable.
+        if (img.IsProtect()) {
+            fdc_st0 = 0x40, fdc_st1 = 0x02, fdc_st2 = 0x00;
+            return false;
+        }
+        Delay += (SectorBytes(fdc_N) + 18 + kSectorGap[fdc_N & 7]) * 32;
+        const long long n = std::clamp<long long>(SendBytes - o, 0, size);
+        for (long long i = 0; i < n; i++)
+            if (!img.PutByte(FDDBuf[static_cast<std::size_t>((o + i) & 0x3FF)])) {
+                fdc_st0 = 0x40, fdc_st1 = 0x02, fdc_st2 = 0x00;
+                break;
             }
-            if (fdc_R == fdc_EOT) break;
-            fdc_R++;
-        } while (o < SendBytes && fdc_st0 == 0);
-    } else {
-        fdc_st0 = 0x08;
-    }
-    fdc_st0 |= fdc_US;
-    PushTransferResult();
+        return true;
+    });
 }
 
 void DSK66::ReadDiagnostic() {

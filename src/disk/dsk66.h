@@ -63,6 +63,8 @@ private:
     // there. On a match the sector's status sets st0..st2; the result says whether its
     // data are transferred.
     bool SearchSector(int command, bool& transfer);
+    template <typename Transfer>
+    void TransferSectors(int command, Transfer transfer);
     void ReadData();
     void WriteData();
     void ReadDiagnostic();
